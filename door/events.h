@@ -1,0 +1,22 @@
+// Event handling at poll points. There is one thread: a poll point (every
+// door output call, every pass of DoorInput, every Delay) dispatches a pending
+// carrier loss, a due 30-second tick and trapped local keys. A handler is
+// never re-entered while it runs.
+#pragma once
+
+void PollEvents();
+
+// The 30-second timer (TimeTick).
+void TimerArm(bool enabled);
+bool TimerArmed();
+// Seconds (monotonic) until the next tick, or a large number when disarmed.
+double SecondsUntilTick();
+
+// Waits for input until the earliest of the door's deadlines and the given
+// number of seconds (< 0 = only the door's own deadlines).
+void WaitForDoorActivity(double seconds);
+
+// Waits whole seconds, dispatching events meanwhile; local keys stay queued.
+void Delay(int seconds);
+// Waits the seconds or until a local key is pressed (the key is consumed).
+void WaitSecondsOrKey(int seconds);

@@ -1,0 +1,49 @@
+// Process-wide records and flags of the door: configuration, the caller's
+// clock, the terminal bookkeeping, and the constant strings.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct DoorConfigRecord {
+  std::string DropFilePath;  // line 1 of the configuration file, trimmed, upper case
+  std::string BoardName;     // line 2, trimmed
+  int16_t IrqLine = 0;       // from the command-line switch; 0 without one
+};
+extern DoorConfigRecord DoorConfig;
+
+struct SessionClockRecord {
+  int16_t startMinute = 0;
+  int16_t timeAdjustment = 0;  // minutes taken (+) from or given (-) to the caller
+  int16_t elapsedMinutes = 0;
+  int16_t minutesUsed = 0;
+  int16_t timeLeft = 0;
+  int16_t inactivityLimit = 0;  // seconds; below 60 counts as 300
+  bool sysopHelpShown = false;
+};
+extern SessionClockRecord SessionClock;
+
+// Output bookkeeping.
+extern int16_t CursorRow;  // 1..23 after every DoorPrint
+extern int16_t CursorCol;  // 1..80
+extern int16_t NoMarkers;  // one-shot: the next DoorPrint shows markers literally
+
+// Input.
+extern std::string InputResult;
+extern float LastActivity;       // seconds since midnight of the last accepted key
+extern int16_t SuppressNewLine;  // one-shot, 1 = set
+extern bool ChatActive;
+
+// Constant strings, built by the start-up (and usable before it).
+extern std::string EscChar;         // character 27
+extern std::string CrLf;            // characters 13, 10
+extern std::string ResetColourSeq;  // EscChar + "[1;37;40m"
+extern std::string ClearScreenSeq;  // ResetColourSeq + EscChar + "[2J"
+void BuildConstantStrings();
+
+// Base name of the top-ten bulletin files, set by the game before start-up.
+extern std::string BulletinBaseName;
+
+// The program's argument text (the words after the program name joined by
+// blanks), set by main before DoorStartup.
+extern std::string CommandLineText;

@@ -1,0 +1,9 @@
+// The caller information record.
+#include "dropfiles/caller_info.h"
+
+CallerInfoRecord CallerInfo;
+
+bool PcbSession() {
+  return CallerInfo.DropFileKind == DropKind::PcboardSys ||
+         CallerInfo.DropFileKind == DropKind::UsersSys;
+}

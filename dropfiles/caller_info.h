@@ -1,0 +1,111 @@
+// The door's one record of the current caller and connection, filled by
+// exactly one drop-file reader at start-up and written back by the writer of
+// the same kind at exit.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+enum class DropKind {
+  None,
+  DoorSys,
+  UserinfoDat,
+  PcboardSys,
+  UsersSys,
+  CallinfoBbs,
+  ChainTxt,
+  DorinfoDef,
+  SfdoorsDat,
+};
+
+// Flags: "flag (-1)" fields are -1 for on and 0 for off; "flag (1)" fields
+// are 1 for on.
+struct CallerInfoRecord {
+  // The caller.
+  std::string FullName;
+  std::string FirstName;
+  std::string LastName;
+  std::string Alias;
+  std::string City;
+  std::string HomePhone;
+  std::string DataPhone;
+  std::string Password;
+  std::string BirthDate;
+  int16_t UserRecord = 0;
+  int16_t IsSysop = 0;  // flag (1)
+  int32_t SecurityLevel = 0;
+  int16_t TimesOn = 0;
+  std::string LastCallDate;
+  std::string ExpertMode;
+  std::string Protocol;
+  std::string Comment;
+  std::string ExpirationDate;
+  std::string LastScanDate;
+  int16_t Uploads = 0;
+  int16_t Downloads = 0;
+  double UploadK = 0;
+  double DownloadK = 0;
+  double DailyDownloadK = 0;
+  double DailyDownloadLimitK = 0;
+  int16_t FilesToday = 0;
+  int16_t MessagesLeft = 0;
+  int16_t PageLength = 0;
+
+  // The connection.
+  std::string ComPortText;
+  int16_t ComPort = 0;
+  std::string ConnectSpeed;
+  std::string PortSpeed;
+  int16_t ErrorCorrected = 0;
+  int16_t Node = 0;
+  int16_t LocalMode = 0;  // flag (1)
+  std::string LineSettings;
+  std::string SystemName;
+
+  // Time.
+  int16_t TimeLimit = 0;
+  std::string LogonTimeText;
+  int16_t LogonMinute = 0;
+  int32_t LogonSeconds = 0;
+
+  // Terminal and the sysop's toggles.
+  int16_t LocalDisplay = 0;    // flag (-1)
+  int16_t AnsiTerminal = 0;    // flag (-1)
+  int16_t ColourGraphics = 0;  // flag (-1)
+  std::string GraphicsText;
+  int16_t PrinterOn = 0;    // flag (-1)
+  int16_t PageBell = 0;     // flag (-1)
+  int16_t CallerAlarm = 0;  // flag (-1)
+  std::string PcbSysopFlag;
+
+  // The session.
+  DropKind DropFileKind = DropKind::None;
+  std::string DoorName;
+  std::string DoorVersion;
+
+  // DOOR.SYS only, kept for its writer.
+  std::string DoorSysSpeedText;   // line 2
+  int16_t DataBits = 0;           // line 3
+  std::string SecondsLeftText;    // line 18
+  std::string ConferencesJoined;  // line 23
+  std::string CurrentConference;  // line 24
+  std::string MainDirectory;      // line 33
+  std::string GenDirectory;       // line 34
+  std::string SysopNameText;      // line 35
+  std::string EventTime;          // line 37
+  std::string AnsiNgText;         // line 39
+  std::string RecordLockingText;  // line 40
+  int16_t DefaultColour = 0;      // line 41
+  int16_t TimeCredits = 0;        // line 42
+  std::string LastCallTimeText;   // line 45
+  int16_t MaxDailyFiles = 0;      // line 46
+  int16_t DoorsOpened = 0;        // line 51
+
+  // Fields of the other formats follow here (each format keeps what its
+  // writer needs).
+};
+
+extern CallerInfoRecord CallerInfo;
+
+// The session came from PCBOARD.SYS or USERS.SYS.
+bool PcbSession();

@@ -1,0 +1,25 @@
+// The one place that reads the wall clock. All arithmetic on readings lives in
+// pure functions that take a reading, so they can be tested at any hour.
+#pragma once
+
+#include <string>
+
+struct ClockReading {
+  double seconds = 0;   // seconds since midnight, with fractions
+  int minuteOfDay = 0;  // hours * 60 + minutes
+  std::string date;     // "mm-dd-yyyy"
+  std::string time;     // "hh:mm:ss"
+  std::string hhmm;     // "hh:mm"
+};
+
+ClockReading ReadClock();
+
+// A clock that never jumps, for the 30-second timer and Delay (seconds).
+double MonotonicSeconds();
+
+// Elapsed seconds from an earlier reading of seconds-since-midnight to a later
+// one; adds 86400 when the clock passed midnight in between.
+double SecondsBetween(double earlier, double later);
+// Minutes from an earlier minute of the day to a later one, adding 1440 when
+// the later one is smaller (midnight passed).
+int MinutesBetween(int earlier, int later);

@@ -1,0 +1,60 @@
+// DOS-style files on a case-sensitive file system.
+//
+// An existing file is found whatever the case of each path component (an
+// exact match first); a new file gets the name as the program spells it.
+// Backslashes count as separators. Text files are written with CR LF; reading
+// accepts CR LF or LF, and a Ctrl-Z ends a text file. Files rewritten whole
+// are replaced atomically: written beside themselves, flushed, renamed.
+//
+// Functions that can fail return 0 or the error number of the run-time error
+// table (53 missing file, 62 read past the end, 61 disk full, 76 missing
+// directory, 70 no permission, 75 path/file access error, 57 device I/O).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Maps an errno value onto the run-time error table.
+int DosErrorFromErrno(int err);
+
+// The path as it exists on disk when some spelling of it does; otherwise the
+// path with its existing directories resolved and the last component as given.
+std::string ResolveDosPath(std::string_view path);
+
+bool FileOpensForReading(std::string_view path);
+// Length in bytes, or -1 when the file cannot be found.
+long long DosFileLength(std::string_view path);
+
+// Whole file as bytes.
+int ReadWholeFile(std::string_view path, std::string& bytes);
+// The lines of a DOS text file, without their line ends; reading stops at a
+// Ctrl-Z. A last line without a line end still counts.
+int ReadDosTextLines(std::string_view path, std::vector<std::string>& lines);
+// Splits bytes into lines as ReadDosTextLines does.
+std::vector<std::string> SplitDosText(std::string_view bytes);
+// Joins lines with CR LF after each.
+std::string JoinDosLines(const std::vector<std::string>& lines);
+
+// Replaces the file atomically with the bytes (an existing file keeps its
+// real name on disk).
+int WriteFileAtomically(std::string_view path, std::string_view bytes);
+// Appends bytes, creating the file when missing.
+int AppendToFile(std::string_view path, std::string_view bytes);
+int DeleteDosFile(std::string_view path);
+
+// Fixed-record access (the file is opened, used and closed by the caller).
+struct RecordFile {
+  int fd = -1;
+};
+// Opens for reading and writing, creating the file when missing.
+int OpenRecordFile(std::string_view path, RecordFile& file, bool create);
+int ReadRecordAt(RecordFile& file, long long offset, void* data, size_t size);
+int WriteRecordAt(RecordFile& file, long long offset, const void* data, size_t size);
+long long RecordFileLength(RecordFile& file);
+void CloseRecordFile(RecordFile& file);
+
+// Test seam: the write used by the file functions.
+using FileWriteFn = long (*)(int fd, const void* data, size_t size);
+void FilesSetWriteFunction(FileWriteFn fn);

@@ -1,0 +1,48 @@
+// The local keyboard and the view of the console on the door's own terminal.
+//
+// Only the door's own terminal is ever the local keyboard: bytes from the
+// caller's line never reach it. Keys come from ncurses' keypad decoding plus
+// the common xterm and VT forms terminfo may not list. F3..F10, Alt-X and
+// Alt-N are hot keys: while a hot key's trap is enabled it is queued as a hot
+// key and never reaches ConsoleReadKey; while disabled it arrives as an
+// extended key like any other.
+#pragma once
+
+#include <string>
+
+enum class HotKey { F3, F4, F5, F7, F8, F9, F10, AltX, AltN };
+constexpr int kHotKeyCount = 9;
+
+// Opens the view when standard input and output are a terminal. Returns
+// whether a view is open; otherwise the console is headless.
+bool ViewOpen();
+// Closes the view (headless from then on) when its terminal is the device
+// behind fd: the caller's line is never the local keyboard.
+void ViewAvoidDevice(int fd);
+void ViewClose();
+bool ViewIsOpen();
+// Draws the model when it changed since the last draw.
+void ViewRefresh();
+// Leaves curses mode for a shell, and comes back repainting everything.
+void ViewSuspend();
+void ViewResume();
+// Descriptor to poll for keys, or -1 when headless.
+int ViewKeyboardFd();
+// Reads and decodes whatever keys the terminal has ready.
+void ViewCollectKeys();
+
+// Local key queue: "" when none, one character, or character 0 followed by
+// the scan code for extended keys (Up 72, Down 80, Left 75, Right 77,
+// HOME 71, F1..F10 59..68, Page Up 73, Page Down 81, Insert 82, Delete 83).
+std::string ConsoleReadKey();
+bool ConsoleKeyWaiting();
+// Puts a key at the end of the queue (the view, and tests).
+void ConsolePushKey(const std::string& key);
+void ConsoleClearKeys();
+
+void HotKeyEnable(HotKey key, bool enabled);
+bool HotKeyEnabled(HotKey key);
+// Queues a hot key press: as a hot key while enabled, else as an extended key.
+void ConsolePushHotKey(HotKey key);
+// Takes the oldest pending hot key press; false when none.
+bool TakeHotKey(HotKey& key);

@@ -1,0 +1,19 @@
+// Waiting without spinning: one poll() on the caller's line, the local
+// keyboard and the signal pipe, with a timeout no later than the caller's
+// next deadline.
+#pragma once
+
+// Installs the signal handling: SIGHUP and SIGTERM count as carrier loss,
+// SIGPIPE is ignored.
+void InstallSignalHandling();
+
+// Refreshes the view, then blocks in poll() until the line or the keyboard
+// has something new to read, a signal arrives, or timeoutSeconds pass (< 0 =
+// no limit). Afterwards the received bytes are in the serial buffer and the
+// keys in the key queue. Bytes and keys already taken into the door's queues
+// do not cut the wait short: a caller that wants to act on them checks
+// SerialBuffered() and ConsoleKeyWaiting() before waiting.
+void WaitForActivity(double timeoutSeconds);
+
+// Counts the wake-ups (benchmarks).
+unsigned long WaitWakeups();

@@ -45,6 +45,14 @@ std::string ErrorText(int errorNumber);
 // The line ReportError appends to the error log (without its line end).
 std::string ReportErrorLogLine(int errorNumber, int position, const std::string& date,
                                const std::string& time);
+// The line DoorExit appends for a pending error (without its line end).
+std::string PendingErrorLogLine(int errorNumber, int position, const std::string& date,
+                                const std::string& time);
+
+// Positions of the steps that run before the caller's connection is set up
+// (the configuration file and the first drop-file openings): a report from
+// one of them switches the session to local mode.
+bool ReportSwitchesToLocal(int position);
 
 // The last run-time error that was noted without ending the program; DoorExit
 // logs it when its code is not 0.

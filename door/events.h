@@ -6,6 +6,11 @@
 
 void PollEvents();
 
+// From now on PollEvents dispatches nothing and the tick no longer counts as
+// a deadline: the program is ending (DoorExit, an error report).
+void EventsStop();
+bool EventsStopped();
+
 // The 30-second timer (TimeTick).
 void TimerArm(bool enabled);
 bool TimerArmed();

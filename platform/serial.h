@@ -40,8 +40,12 @@ int SerialCarrierLost();
 // Reads whatever the device has ready into the receive buffer without
 // blocking, and notes a hang-up. Called by the waiting code after poll().
 void SerialCollect();
-// The descriptor to poll, or -1 when closed.
+// The descriptor to poll, or -1 when closed or the carrier is lost (a hung-up
+// line reports POLLHUP for ever, so it is not watched any more).
 int SerialPollFd();
+// The poll() events to ask for on SerialPollFd(): POLLIN, or 0 while the
+// receive buffer is full (a hang-up is still reported).
+short SerialPollEvents();
 // Number of bytes in the receive buffer.
 size_t SerialBuffered();
 

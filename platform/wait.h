@@ -7,6 +7,13 @@
 // SIGPIPE is ignored.
 void InstallSignalHandling();
 
+// The read end of the signal pipe, -1 before InstallSignalHandling: code that
+// blocks outside WaitForActivity (a flow-controlled send) polls it too.
+int SignalWakeFd();
+// Turns a caught SIGHUP or SIGTERM into SerialNoteHangup(); true when one was
+// pending.
+bool HandlePendingSignals();
+
 // Refreshes the view, then blocks in poll() until the line or the keyboard
 // has something new to read, a signal arrives, or timeoutSeconds pass (< 0 =
 // no limit). Afterwards the received bytes are in the serial buffer and the

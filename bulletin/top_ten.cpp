@@ -1,0 +1,181 @@
+// The top-ten list builder: merges the caller's score into the list kept in
+// the data file and rewrites the data file and both bulletins.
+//
+// Data file: line 1 names the plain bulletin, lines 2 to 11 hold one entry
+// each, best first, as "score ,name" (the score's number text and a blank).
+// An entry is read back by splitting at its first comma, so a name may itself
+// hold commas. All three files are replaced atomically: a full disk leaves the
+// old list whole.
+#include "bulletin/top_ten.h"
+
+#include <charconv>
+#include <cmath>
+#include <vector>
+
+#include "door/door.h"
+#include "game/session.h"
+#include "platform/files.h"
+
+std::string TopTenBulletinName;
+
+namespace {
+
+constexpr size_t kDamagedBelow = 10;  // a shorter data file is started afresh
+constexpr int kRuleLength = 79;
+constexpr int kScoreColumn = 57;  // plain bulletin
+constexpr int kAnsiScoreColumn = 61;
+
+std::string titleText() { return CallerInfo.DoorName + " Top Ten Scores"; }
+std::string stampText(const ClockReading& now) {
+  return "Last updated on " + now.date + " at " + now.hhmm;
+}
+int indentOf(const std::string& text) { return (80 - static_cast<int>(text.size())) / 2; }
+std::string blanks(int n) { return std::string(static_cast<size_t>(std::max(0, n)), ' '); }
+
+std::string placeText(int place, const TopTenEntry& entry) {
+  return NumberText(static_cast<int16_t>(place)) + ". " + entry.name;
+}
+// Places 1 to 9 start one column further right than place 10, so that the
+// points of the place numbers line up.
+int placeColumn(int place) { return place < 10 ? 11 : 10; }
+
+// The score right-aligned in 10 columns as a whole number; one that does not
+// fit is written in full after a "%".
+std::string scoreText(double score) {
+  double whole = std::round(score);
+  if (whole == 0) whole = 0;  // no "-0"
+  char buf[400];
+  auto [end, err] = std::to_chars(buf, buf + sizeof buf, whole, std::chars_format::fixed, 0);
+  std::string digits = err == std::errc() ? std::string(buf, end) : std::string("0");
+  if (digits.size() > 10) return "%" + digits;
+  return blanks(10 - static_cast<int>(digits.size())) + digits;
+}
+
+TopTenEntry entryOf(const std::string& line) {
+  size_t comma = line.find(',');
+  if (comma == std::string::npos) return {};
+  return {NumberValue(line.substr(0, comma)), line.substr(comma + 1)};
+}
+std::string entryLine(const TopTenEntry& entry) {
+  return NumberTextDouble(entry.score) + " ," + entry.name;
+}
+
+void mergePlayer(TopTenList& list, double score) {
+  const std::string player = UpperCase(CallerInfo.FullName);
+  for (TopTenEntry& entry : list) {
+    if (UpperCase(entry.name) == player) {
+      entry.score = score;
+      return;
+    }
+  }
+  if (score > list[9].score) list[9] = {score, ProperCase(CallerInfo.FullName)};
+}
+
+// Swaps the first pair out of order and starts again, so that equal scores
+// keep their order.
+void sortByScore(TopTenList& list) {
+  bool swapped = true;
+  while (swapped) {
+    swapped = false;
+    for (size_t i = 0; i + 1 < list.size(); ++i) {
+      if (list[i + 1].score > list[i].score) {
+        std::swap(list[i], list[i + 1]);
+        swapped = true;
+        break;
+      }
+    }
+  }
+}
+
+void createDataFile(const std::string& dataName) {
+  std::vector<std::string> lines{BulletinBaseName + ".BLT"};
+  lines.resize(11, "0,NO NAME");
+  CheckDos(WriteFileAtomically(dataName, JoinDosLines(lines)));
+}
+
+}  // namespace
+
+std::string TopTenDataFileName() { return TrimBlanks(BulletinBaseName) + ".BUL"; }
+
+std::string AnsiBulletinName(std::string_view plainName) {
+  const std::string name(plainName);
+  const size_t dot = name.find('.');
+  if (dot == 8) return name.substr(0, 7) + "G" + name.substr(dot);
+  if (dot != std::string::npos) return name.substr(0, dot) + "G" + name.substr(dot);
+  if (name.size() < 8) return name + "G";
+  return name.substr(0, 7) + "G";
+}
+
+std::string PlainTopTenBulletin(const TopTenList& list, const ClockReading& now) {
+  const std::string title = titleText();
+  const std::string stamp = stampText(now);
+  const std::string rule(kRuleLength, '=');
+  std::vector<std::string> lines{blanks(indentOf(title)) + title, blanks(indentOf(stamp)) + stamp,
+                                 rule};
+  for (int place = 1; place <= 10; ++place) {
+    std::string line = blanks(placeColumn(place) - 1) + placeText(place, list[place - 1]);
+    if (static_cast<int>(line.size()) >= kScoreColumn) {
+      // Past the score's column: it goes to that column of the next line.
+      lines.push_back(line);
+      line.clear();
+    }
+    lines.push_back(line + blanks(kScoreColumn - 1 - static_cast<int>(line.size())) +
+                    scoreText(list[place - 1].score));
+  }
+  lines.push_back(rule);
+  return JoinDosLines(lines);
+}
+
+std::string AnsiTopTenBulletin(const TopTenList& list, const ClockReading& now) {
+  const std::string esc = "\x1B";
+  const std::string title = titleText();
+  const std::string stamp = stampText(now);
+  std::string rule;
+  for (int i = 0; i < kRuleLength; ++i) rule += "\xCD";
+  auto forward = [&](int n) { return esc + "[" + std::to_string(n) + "C"; };
+
+  std::vector<std::string> lines{
+      esc + "[1;37;40m" + forward(indentOf(title)) + title,
+      esc + "[1;32;40m" + forward(indentOf(stamp)) + stamp,
+      esc + "[1;33;40m" + rule,
+  };
+  for (int place = 1; place <= 10; ++place) {
+    const std::string colour = esc + (place == 1 ? "[1;31;40m" : "[1;36;40m");
+    const std::string text = placeText(place, list[place - 1]);
+    const int column = placeColumn(place);
+    // Written as computed even when a long name makes the move zero or
+    // negative.
+    const int gap = kAnsiScoreColumn - 1 - (static_cast<int>(text.size()) + column);
+    lines.push_back(colour + forward(column) + text + colour + forward(gap) +
+                    scoreText(list[place - 1].score));
+  }
+  lines.push_back(esc + "[1;33;40m" + rule);
+  return JoinDosLines(lines);
+}
+
+void UpdateTopTen(double score) {
+  TrapScope trap(Module::Bltsubs, 1000);
+  const std::string dataName = TopTenDataFileName();
+  if (FileExists(dataName) && DosFileLength(dataName) < static_cast<long long>(kDamagedBelow)) {
+    CheckDos(DeleteDosFile(dataName));
+  }
+  if (!FileExists(dataName)) createDataFile(dataName);
+
+  std::vector<std::string> lines;
+  CheckDos(ReadDosTextLines(dataName, lines));
+  if (lines.size() < 11) RaiseRuntimeError(62);
+  TopTenBulletinName = lines[0];
+  TopTenList list;
+  for (size_t i = 0; i < list.size(); ++i) list[i] = entryOf(lines[i + 1]);
+
+  mergePlayer(list, score);
+  sortByScore(list);
+
+  PlacePosition(Module::Bltsubs, 9910);
+  const ClockReading now = ReadClock();
+  std::vector<std::string> data{TopTenBulletinName};
+  for (const TopTenEntry& entry : list) data.push_back(entryLine(entry));
+  CheckDos(WriteFileAtomically(TopTenBulletinName, PlainTopTenBulletin(list, now)));
+  CheckDos(WriteFileAtomically(dataName, JoinDosLines(data)));
+  CheckDos(WriteFileAtomically(AnsiBulletinName(TopTenBulletinName), AnsiTopTenBulletin(list, now)));
+}

@@ -1,0 +1,66 @@
+// The top-ten viewer: offers the list to the caller before the game ends and
+// shows the plain bulletin line by line in colours chosen by line.
+#include <vector>
+
+#include "bulletin/top_ten.h"
+#include "door/door.h"
+#include "platform/files.h"
+
+namespace {
+
+constexpr int kBulletinLines = 14;
+constexpr long long kDamagedBelow = 10;
+
+// Title white, stamp green, rules yellow, place 1 red, places 2 to 10 cyan.
+int lineColour(int line) {
+  if (line == 1) return 15;
+  if (line == 2) return 10;
+  if (line == 3 || line == 14) return 14;
+  if (line == 4) return 12;
+  return 11;
+}
+
+void sorryNoList() {
+  DoorNewLine(2);
+  DoorPrint("Sorry, couldn't find the Top Ten List!", 12, 0, 0, 1, 0, 0, 1, 1, 0);
+  PressEnter();
+}
+
+}  // namespace
+
+void ShowTopTen(std::string_view ask) {
+  // The viewer belongs to the door core's trap, as its position says.
+  TrapScope trap(Module::Vantory, 9915);
+  DoorClearScreen();
+  if (UpperCase(ask) == "Y") {
+    DoorPrint("                Would you like to see the Top Ten List? [Y/n] > ", 14, 0, 0, 0, 11, 1,
+              0, 0, 0);
+    DoorInput(1, 0, 10, 0);
+    if (UpperCase(InputResult) == "N") return;
+  }
+
+  const std::string dataName = TopTenDataFileName();
+  if (FileExists(dataName)) {
+    if (DosFileLength(dataName) < kDamagedBelow) {
+      CheckDos(DeleteDosFile(dataName));
+      sorryNoList();
+      return;
+    }
+    std::vector<std::string> data;
+    CheckDos(ReadDosTextLines(dataName, data));
+    TopTenBulletinName = data.empty() ? std::string() : data[0];
+  } else if (TopTenBulletinName.empty()) {
+    // No list was ever built and none was updated in this visit.
+    sorryNoList();
+    return;
+  }
+
+  DoorClearScreen();
+  std::vector<std::string> lines;
+  CheckDos(ReadDosTextLines(TopTenBulletinName, lines));
+  if (lines.size() < kBulletinLines) RaiseRuntimeError(62);
+  for (int line = 1; line <= kBulletinLines; ++line) {
+    DoorPrint(lines[line - 1], lineColour(line), 0, 0, 0, 0, 0, 1, 0, 0);
+  }
+  PressEnter();
+}

@@ -1,0 +1,214 @@
+// Run-time failures: the position numbers placed per module, the stack of
+// armed module traps, the VANTORY trap's banner, ReportError with its error
+// log VANTORY.ERR, the big letters of the banner, and the program's end.
+#include "door/error_report.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "door/events.h"
+#include "dropfiles/caller_info.h"
+#include "dropfiles/conversions.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/keyboard.h"
+#include "platform/serial.h"
+
+int PendingErrorCode = 0;
+int PendingErrorPosition = 0;
+
+namespace {
+
+constexpr int kModuleCount = 7;
+int placedPositions[kModuleCount] = {};
+
+// The innermost armed trap, or -1 when none is armed. Each TrapScope keeps the
+// one it covered, so the scopes form a stack.
+int armedModule = -1;
+
+// Set once a trap or ReportError has started: a failure after that point is
+// not reported again, the program just ends.
+bool reporting = false;
+
+struct ErrorTextEntry {
+  int number;
+  const char* text;
+};
+constexpr ErrorTextEntry kErrorTexts[] = {
+    {1, "NEXT without FOR"},
+    {2, "Syntax Error"},
+    {3, "RETURN without GOSUB"},
+    {4, "Out of DATA"},
+    {5, "Illegal Function Call"},
+    {6, "Overflow"},
+    {7, "Out of Memory"},
+    {9, "Subscript out of range"},
+    {10, "Duplicate Definition"},
+    {11, "Division by Zero"},
+    {13, "Type Mismatch"},
+    {14, "Out of String Space"},
+    {24, "Device Timeout"},
+    {26, "FOR without NEXT"},
+    {29, "WHILE without WEND"},
+    {30, "WEND without WHILE"},
+    {50, "FIELD overflow"},
+    {52, "Bad File Number"},
+    {53, "File not found"},
+    {54, "Bad File Mode"},
+    {55, "File already OPEN"},
+    {57, "Device I/O Error"},
+    {58, "File Already Exists"},
+    {61, "Disk Full"},
+    {62, "Input Past End"},
+    {63, "Bad record number"},
+    {64, "Bad file name"},
+    {68, "Device unavailable"},
+    {70, "Permission denied"},
+    {75, "Path/File access error"},
+    {76, "Path not found"},
+};
+
+// A number in a log line: its NumberText followed by one blank.
+std::string logNumber(int value) { return NumberText(static_cast<int32_t>(value)) + " "; }
+
+// The VANTORY trap's banner: the local text area cleared and a big ERROR!.
+void showBanner() {
+  ConsoleViewPrint(1, 23);
+  ConsoleColor(7, 0);
+  ConsoleCls();
+  BigText("ERROR!", "", 8, 15, 12);
+  WaitSecondsOrKey(5);
+}
+
+}  // namespace
+
+void PlacePosition(Module module, int position) {
+  placedPositions[static_cast<int>(module)] = position;
+}
+
+int PlacedPosition(Module module) { return placedPositions[static_cast<int>(module)]; }
+
+TrapScope::TrapScope(Module module) : saved_(armedModule) {
+  armedModule = static_cast<int>(module);
+}
+
+TrapScope::TrapScope(Module module, int position) : TrapScope(module) {
+  PlacePosition(module, position);
+}
+
+TrapScope::~TrapScope() { armedModule = saved_; }
+
+void RaiseRuntimeError(int errorNumber) {
+  if (reporting) EndProgram();
+  reporting = true;
+  EventsStop();
+  // Without any armed trap the failure counts as the game's own (position 0).
+  if (armedModule < 0) ReportError(errorNumber, 0);
+  const Module module = static_cast<Module>(armedModule);
+  const int position = PlacedPosition(module);
+  if (module == Module::Vantory) {
+    PlacePosition(Module::Vantory, 4);
+    showBanner();
+  }
+  ReportError(errorNumber, position);
+}
+
+bool ReportSwitchesToLocal(int position) {
+  switch (position) {
+    case 10:
+    case 20:
+    case 30:
+    case 40:
+    case 50:
+    case 60:
+    case 70:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void ReportError(int errorNumber, int position) {
+  static bool reportRunning = false;
+  if (reportRunning) EndProgram();
+  reportRunning = true;
+  reporting = true;
+  EventsStop();
+  PlacePosition(Module::Display, 9916);
+
+  if (ReportSwitchesToLocal(position)) {
+    CallerInfo.LocalMode = 1;
+    CallerInfo.LocalDisplay = -1;
+  }
+  const std::string text = ErrorText(errorNumber);
+
+  // Shown on the local screen whatever LocalDisplay says; the caller gets
+  // nothing.
+  ConsoleColor(28, 0);
+  ConsoleBeep();
+  ConsoleNewLine();
+  ConsolePrint(text);
+  ConsoleColor(15, 0);
+  ConsolePrint("  Aborting.......");
+  ConsoleNewLine();
+  WaitSecondsOrKey(2);
+  ConsoleBeep();
+
+  const ClockReading now = ReadClock();
+  // A log that cannot be written (disk full, read-only directory) is given up:
+  // the program ends the same way without the line.
+  (void)AppendToFile("VANTORY.ERR",
+                     ReportErrorLogLine(errorNumber, position, now.date, now.time) + "\r\n");
+
+  if (SerialIsOpen()) SerialClose();
+  EndProgram();
+}
+
+std::string ErrorText(int errorNumber) {
+  for (const ErrorTextEntry& entry : kErrorTexts) {
+    if (entry.number == errorNumber) return entry.text;
+  }
+  return "Undefined error";
+}
+
+std::string ReportErrorLogLine(int errorNumber, int position, const std::string& date,
+                               const std::string& time) {
+  return "Vantory: ERROR # " + logNumber(errorNumber) + " in Line" + logNumber(position) +
+         " ON " + date + " AT " + time;
+}
+
+std::string PendingErrorLogLine(int errorNumber, int position, const std::string& date,
+                                const std::string& time) {
+  return "Vantory: ERROR # " + logNumber(errorNumber) + " AT LINE " + logNumber(position) +
+         " ON " + date + " AT " + time;
+}
+
+void BigText(std::string_view text, std::string_view block, int row, int col, int attribute) {
+  const unsigned char blockChar =
+      block.empty() ? 219 : static_cast<unsigned char>(block.front());
+  const auto attr = static_cast<unsigned char>(attribute);
+  for (int r = 0; r < 8; ++r) {
+    const int screenRow = row + r;
+    if (screenRow < 1 || screenRow > kConsoleRows) continue;
+    for (size_t i = 0; i < text.size(); ++i) {
+      const unsigned char bits = ConsoleFontGlyph(static_cast<unsigned char>(text[i]))[r];
+      for (int k = 0; k < 8; ++k) {
+        if ((bits & (0x80 >> k)) == 0) continue;
+        const int screenCol = col + 8 * static_cast<int>(i) + k;
+        if (screenCol < 1 || screenCol > kConsoleCols) continue;
+        ConsoleWriteCell(screenRow, screenCol, blockChar, attr);
+      }
+    }
+  }
+}
+
+void EndProgram() {
+  // The sysop sees the last screen (the closing messages, the report) before
+  // the terminal is given back.
+  ViewRefresh();
+  ViewClose();
+  if (SerialIsOpen()) SerialClose();
+  std::fflush(nullptr);
+  std::exit(0);
+}

@@ -1,0 +1,173 @@
+// The door's events and its waiting. One thread: a poll point dispatches a
+// pending carrier loss, a due 30-second tick and the trapped sysop keys, and
+// no handler is re-entered while it runs. The waits block in poll() until
+// input arrives or the next deadline passes, so an idle door costs no CPU.
+#include "door/events.h"
+
+#include <algorithm>
+
+#include "door/door.h"
+#include "door/status_line.h"
+#include "door/sysop.h"
+#include "platform/clock.h"
+#include "platform/keyboard.h"
+#include "platform/serial.h"
+#include "platform/wait.h"
+
+namespace {
+
+constexpr double kTickSeconds = 30;
+// Stands for "no deadline" in the minimum of the deadlines.
+constexpr double kNoDeadline = 1e9;
+// Waking a little past the inactivity limit makes the check find the idle time
+// strictly greater than the limit (LastActivity is single precision).
+constexpr double kPastLimit = 0.05;
+
+bool stopped = false;
+
+bool timerArmed = false;
+double nextTick = 0;
+
+bool carrierBusy = false;
+bool tickBusy = false;
+bool hotKeyBusy[kHotKeyCount] = {};
+// A press of a key whose handler is running is held back (once) and handled
+// after that handler has returned.
+bool hotKeyHeld[kHotKeyCount] = {};
+
+void dispatchCarrierLoss() {
+  if (carrierBusy || !SerialTakeCarrierEvent()) return;
+  carrierBusy = true;
+  PlacePosition(Module::Vantory, 3);
+  CarrierLost();
+}
+
+void dispatchTick() {
+  if (tickBusy || !timerArmed) return;
+  const double now = MonotonicSeconds();
+  if (now < nextTick) return;
+  // Ticks missed while the door was busy are not made up in a burst.
+  while (nextTick <= now) nextTick += kTickSeconds;
+  tickBusy = true;
+  TimeTick();
+  tickBusy = false;
+}
+
+void runHotKey(HotKey key) {
+  const int index = static_cast<int>(key);
+  hotKeyBusy[index] = true;
+  HandleHotKey(key);
+  hotKeyBusy[index] = false;
+}
+
+void dispatchHotKeys() {
+  for (int index = 0; index < kHotKeyCount; ++index) {
+    if (hotKeyHeld[index] && !hotKeyBusy[index]) {
+      hotKeyHeld[index] = false;
+      runHotKey(static_cast<HotKey>(index));
+      if (stopped) return;
+    }
+  }
+  HotKey key;
+  while (!stopped && TakeHotKey(key)) {
+    const int index = static_cast<int>(key);
+    if (hotKeyBusy[index]) {
+      hotKeyHeld[index] = true;
+    } else {
+      runHotKey(key);
+    }
+  }
+}
+
+// Seconds until the tick is due (0 when overdue), or kNoDeadline.
+double tickDeadline() {
+  if (!timerArmed || stopped || tickBusy) return kNoDeadline;
+  return std::max(0.0, nextTick - MonotonicSeconds());
+}
+
+// A remote session in the sense of the serial-port refresh.
+bool refreshesPort() {
+  return CallerInfo.LocalMode == 0 || CallerInfo.ConnectSpeed != "LOCAL";
+}
+
+// Seconds until the inactivity check or a port-refresh window is next due,
+// from the caller's idle time; kNoDeadline when none lies ahead.
+double idleDeadline(double idle) {
+  double deadline = kNoDeadline;
+  const double untilInactive =
+      EffectiveInactivityLimit(SessionClock.inactivityLimit) + kPastLimit - idle;
+  if (untilInactive > 0) deadline = untilInactive;
+  if (refreshesPort()) {
+    // Inside a window the refresh runs on every pass.
+    if (InPortRefreshWindow(idle)) return 0;
+    if (idle < 50) deadline = std::min(deadline, 50 - idle);
+    else if (idle < 110) deadline = std::min(deadline, 110 - idle);
+  }
+  return deadline;
+}
+
+}  // namespace
+
+void PollEvents() {
+  if (stopped) return;
+  SerialCollect();
+  ViewCollectKeys();
+  dispatchCarrierLoss();
+  if (stopped) return;
+  dispatchTick();
+  if (stopped) return;
+  dispatchHotKeys();
+}
+
+void EventsStop() { stopped = true; }
+bool EventsStopped() { return stopped; }
+
+void TimerArm(bool enabled) {
+  if (enabled && !timerArmed) nextTick = MonotonicSeconds() + kTickSeconds;
+  timerArmed = enabled;
+}
+
+bool TimerArmed() { return timerArmed; }
+
+double SecondsUntilTick() {
+  if (!timerArmed) return kNoDeadline;
+  return std::max(0.0, nextTick - MonotonicSeconds());
+}
+
+void WaitForDoorActivity(double seconds) {
+  // Input already taken into the door's queues is handled before any wait:
+  // the caller takes one byte and one key per pass.
+  if (CallerInfo.LocalMode == 0 && SerialBuffered() > 0) return;
+  if (ConsoleKeyWaiting()) return;
+
+  double timeout = seconds >= 0 ? seconds : kNoDeadline;
+  timeout = std::min(timeout, tickDeadline());
+  const double idle = SecondsBetween(LastActivity, ReadClock().seconds);
+  timeout = std::min(timeout, idleDeadline(idle));
+  WaitForActivity(timeout >= kNoDeadline ? -1 : timeout);
+}
+
+void Delay(int seconds) {
+  if (seconds <= 0) return;
+  const double end = MonotonicSeconds() + seconds;
+  for (;;) {
+    PollEvents();
+    const double remaining = end - MonotonicSeconds();
+    if (remaining <= 0) return;
+    WaitForActivity(std::min(remaining, tickDeadline()));
+  }
+}
+
+void WaitSecondsOrKey(int seconds) {
+  const double end = MonotonicSeconds() + std::max(0, seconds);
+  for (;;) {
+    PollEvents();
+    if (ConsoleKeyWaiting()) {
+      (void)ConsoleReadKey();
+      return;
+    }
+    const double remaining = end - MonotonicSeconds();
+    if (remaining <= 0) return;
+    WaitForActivity(std::min(remaining, tickDeadline()));
+  }
+}

@@ -1,0 +1,92 @@
+// The door's normal end: the closing messages, the drop file written back in
+// the format it was read in, a pending error noted in the error log, and the
+// caller's line given back without hanging up.
+#include "door/exit.h"
+
+#include <string>
+
+#include "door/door.h"
+#include "door/startup.h"
+#include "dropfiles/drop_files.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/serial.h"
+
+namespace {
+
+void showClosingMessages() {
+  DoorNewLine(2);
+  const std::string& doorName = CallerInfo.DoorName;
+  int indent = ClosingIndent("Thank YOU FOR USING " + doorName);
+  DoorPrint(std::string(indent, ' ') + "Thank you for using ^" + doorName + "^", 14, 0, 0, 0, 0, 0,
+            1, 0, 0);
+  DoorNewLine(1);
+  const std::string board = TrimBlanks(DoorConfig.BoardName);
+  indent = ClosingIndent("PLEASE WAIT WHILE " + board + " RELOADS.");
+  DoorPrint(std::string(indent, ' ') + "Please wait while |" + board + "| reloads.", 11, 0, 0, 0,
+            0, 0, 0, 0, 0);
+  DoorPrint(" ", 15, 0, 0, 0, 0, 0, 1, 0, 0);
+  DoorNewLine(2);
+}
+
+void writeDropFile() {
+  switch (CallerInfo.DropFileKind) {
+    case DropKind::DoorSys: WriteDoorSys(); break;
+    case DropKind::UserinfoDat: {
+      // The BBS reads the time back from the DOOR.SYS beside USERINFO.DAT.
+      const std::string userinfoPath = DoorConfig.DropFilePath;
+      DoorConfig.DropFilePath = DoorSysBesideUserinfo(userinfoPath);
+      WriteDoorSys();
+      DoorConfig.DropFilePath = userinfoPath;
+      break;
+    }
+    case DropKind::PcboardSys: WritePcboardSys(); break;
+    case DropKind::UsersSys: WriteUsersSys(); break;
+    case DropKind::CallinfoBbs: WriteCallinfoBbs(); break;
+    case DropKind::DorinfoDef: WriteDorinfoDef(); break;
+    case DropKind::ChainTxt: WriteChainTxt(); break;
+    case DropKind::SfdoorsDat: WriteSfdoorsDat(); break;
+    case DropKind::None:
+      // The session ended before a drop file was read.
+      ConsoleBeep();
+      ConsolePrint("Error writing " + DoorConfig.DropFilePath);
+      ConsoleNewLine();
+      break;
+  }
+}
+
+void logPendingError() {
+  if (PendingErrorCode == 0) return;
+  const ClockReading now = ReadClock();
+  CheckDos(AppendToFile(
+      "VANTORY.ERR",
+      PendingErrorLogLine(PendingErrorCode, PendingErrorPosition, now.date, now.time) + "\r\n"));
+}
+
+}  // namespace
+
+int ClosingIndent(std::string_view measuredText) {
+  const size_t length = measuredText.size() > 78 ? 78 : measuredText.size();
+  return RoundToInt16((80.0 - static_cast<double>(length)) / 2.0);
+}
+
+void DoorExit(std::string_view mode) {
+  static bool exiting = false;
+  // Something inside the exit asked to end again: end at once.
+  if (exiting) EndProgram();
+  exiting = true;
+  // No handler may run any more (a carrier loss during the closing messages
+  // would otherwise start a second exit).
+  EventsStop();
+  TrapScope trap(Module::Vantory, 9905);
+
+  if (mode == "Y" || mode == "y") showClosingMessages();
+  writeDropFile();
+  logPendingError();
+  if (CallerInfo.LocalMode == 0 && SerialIsOpen()) {
+    SerialArmCarrierEvent(false);
+    SerialClose();
+  }
+  EndProgram();
+}

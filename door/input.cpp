@@ -1,0 +1,206 @@
+// Door input: DoorInput reads a line or a single key from either side, the
+// caller's line or the sysop's local keyboard, echoing through DoorPrint.
+//
+// Each pass of the loop takes at most one byte from the receive buffer and one
+// local key. A pass that got neither waits (in poll(), through the event layer)
+// until something arrives or the nearest deadline, so an idle door costs no
+// CPU; every wake-up is exactly one pass. While waiting, the loop is also the
+// door's heartbeat: carrier test, inactivity check, the sysop's arrow keys and
+// HOME.
+#include "door/input.h"
+
+#include <cmath>
+#include <string>
+
+#include "door/door.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "platform/serial.h"
+
+namespace {
+
+constexpr int kBackspace = 8;
+constexpr int kEnter = 13;
+constexpr int kEscape = 27;
+
+// Scan codes of the extended keys the loop serves itself.
+constexpr int kScanHome = 71;
+constexpr int kScanUp = 72;
+constexpr int kScanLeft = 75;
+constexpr int kScanRight = 77;
+constexpr int kScanDown = 80;
+
+// A little past the time-out, so the wake-up finds it strictly exceeded.
+constexpr double kWakeMargin = 0.02;
+
+double now() { return ReadClock().seconds; }
+
+// LastActivity is single precision. Rounding to the nearest float can land a
+// few milliseconds after the reading, which the idle check would take for the
+// clock having passed midnight; round towards the past instead.
+float activityStamp(double reading) {
+  float stamp = static_cast<float>(reading);
+  if (static_cast<double>(stamp) > reading) stamp = std::nextafter(stamp, 0.0f);
+  return stamp;
+}
+
+bool remote() { return CallerInfo.LocalMode == 0; }
+
+// Moves a position one cell back: one column left, from column 1 to the last
+// column of the row above; row 1, column 1 stays.
+void stepBack(int& row, int& col) {
+  if (col > 1) {
+    --col;
+  } else if (row > 1) {
+    --row;
+    col = kConsoleCols;
+  }
+}
+
+// Erases one position on the local screen from its real cursor and reports the
+// new position as the door's cursor.
+void localBackspace() {
+  int row = ConsoleCursorRow();
+  int col = ConsoleCursorCol();
+  stepBack(row, col);
+  ConsoleLocate(row, col);
+  ConsoleWriteCell(row, col, ' ', ConsoleAttribute());
+  CursorRow = static_cast<int16_t>(row);
+  CursorCol = static_cast<int16_t>(col);
+}
+
+// Without the local screen the door's own cursor is moved back by the same
+// rule, so the bookkeeping keeps matching the caller's screen.
+void bookkeepingBackspace() {
+  int row = CursorRow;
+  int col = CursorCol;
+  stepBack(row, col);
+  CursorRow = static_cast<int16_t>(row);
+  CursorCol = static_cast<int16_t>(col);
+}
+
+void endByEnterOrLength() {
+  if (SuppressNewLine == 1) {
+    SuppressNewLine = 0;
+    return;
+  }
+  DoorNewLine(1);
+}
+
+// Called after each accepted character. When the echo reached the right edge
+// and the line holds a blank, the last word moves to the next line and the
+// call ends; returns whether it did.
+bool wordWrap(int fg, int bg) {
+  if (CursorCol < 80) return false;
+  const size_t blank = InputResult.rfind(' ');
+  if (blank == std::string::npos) return false;
+  const int i = static_cast<int>(blank) + 1;  // 1-based position of the blank
+  const std::string tail = InputResult.substr(blank + 1);
+  CursorCol = static_cast<int16_t>(CursorCol - static_cast<int>(InputResult.size()) + i);
+  NoMarkers = 1;
+  DoorPrint(std::string(tail.size(), ' '), fg, bg, 0, 0, CursorRow, CursorCol, 0, 0, 0);
+  DoorNewLine(1);
+  NoMarkers = 1;
+  DoorPrint(tail, fg, bg, 0, 0, CursorRow, CursorCol, 0, 0, 0);
+  return true;
+}
+
+bool printable(int c) { return c > 31; }
+
+}  // namespace
+
+bool InputTimedOut(double start, double now, float timeout) {
+  if (timeout == 0) return false;
+  return SecondsBetween(start, now) > std::fabs(static_cast<double>(timeout));
+}
+
+double InputSecondsLeft(double start, double now, float timeout) {
+  if (timeout == 0) return -1;
+  const double left = std::fabs(static_cast<double>(timeout)) - SecondsBetween(start, now);
+  return left > 0 ? left : 0;
+}
+
+void DoorInput(int maxLength, float timeout, int fg, int bg) {
+  PlacePosition(Module::Vantory, 9906);
+  InputResult.clear();
+  const double start = now();
+  LastActivity = activityStamp(start);
+
+  for (;;) {
+    PollEvents();
+    if (remote() && SerialCarrierLost() != 0) CarrierLost();
+    CheckInactivity(LastActivity);
+
+    // A received byte 0 is the same as nothing.
+    const int remoteChar = remote() ? SerialReadByte() : 0;
+    const std::string key = ConsoleReadKey();
+    const bool haveKey = !key.empty();
+    const bool extended = haveKey && key[0] == '\0';
+    // The local key as a character code; -1 for none and for extended keys.
+    const int localChar = haveKey && !extended ? static_cast<unsigned char>(key[0]) : -1;
+
+    if (remoteChar == kBackspace || localChar == kBackspace) {
+      if (!InputResult.empty()) {
+        if (CallerInfo.LocalDisplay != 0)
+          localBackspace();
+        else
+          bookkeepingBackspace();
+        if (remote()) SerialSendString("\x08\x20\x08");
+        InputResult.pop_back();
+        ConsoleLocate(CursorRow, CursorCol);
+      }
+    } else if (remoteChar == kEnter || localChar == kEnter) {
+      endByEnterOrLength();
+      return;
+    } else if (printable(remoteChar) || printable(localChar)) {
+      if (remoteChar <= 127 && localChar <= 127) {
+        LastActivity = activityStamp(now());
+        // The sysop's key wins over the caller's byte of the same pass; a
+        // control key of the sysop's leaves the caller's character standing.
+        const int accepted = printable(localChar) ? localChar : remoteChar;
+        const std::string echo(1, static_cast<char>(accepted));
+        NoMarkers = 1;
+        DoorPrint(echo, fg, bg, 0, 0, 0, 0, 0, 0, 0);
+        InputResult += echo;
+        if (wordWrap(fg, bg)) return;
+        if (maxLength > 0 && static_cast<int>(InputResult.size()) >= maxLength) {
+          endByEnterOrLength();
+          return;
+        }
+      }
+    }
+
+    if (haveKey) {
+      LastActivity = activityStamp(now());
+      if (extended && key.size() > 1) {
+        switch (static_cast<unsigned char>(key[1])) {
+          case kScanUp: AdjustTime(5); break;
+          case kScanDown: AdjustTime(-5); break;
+          case kScanRight: AdjustLevel(1); break;
+          case kScanLeft: AdjustLevel(-1); break;
+          case kScanHome: ToggleSysopHelp(); break;
+          default: break;
+        }
+      } else if (localChar == kEscape && ChatActive) {
+        InputResult = EscChar;
+        return;
+      }
+    }
+
+    const double reading = now();
+    if (InputTimedOut(start, reading, timeout)) {
+      InputResult = "-1";
+      return;
+    }
+
+    if (remoteChar == 0 && !haveKey) {
+      const bool queued = (remote() && SerialBuffered() > 0) || ConsoleKeyWaiting();
+      if (!queued) {
+        double wait = InputSecondsLeft(start, reading, timeout);
+        if (wait >= 0) wait += kWakeMargin;
+        WaitForDoorActivity(wait);
+      }
+    }
+  }
+}

@@ -1,0 +1,53 @@
+// The two ready-made pauses on the bottom text row: PressEnter, and
+// PressEnterOrExit between the pages of a text file. ANSI callers get a
+// blinking prompt on row 23 that is wiped again afterwards; other callers an
+// ordinary line.
+#include <string>
+
+#include "door/door.h"
+
+void PressEnter() {
+  PlacePosition(Module::Vantory, 9904);
+  DoorNewLine(1);
+  const bool ansi = CallerInfo.AnsiTerminal != 0;
+  const int16_t savedRow = CursorRow;
+  const int16_t savedCol = CursorCol;
+  const std::string pad(27, ' ');
+  if (ansi)
+    DoorPrint(pad + "Press <}ENTER}> to Continue", 12, 0, 1, 0, 23, 1, 0, 0, 0);
+  else
+    DoorPrint(pad + "Press <ENTER> to Continue", 15, 0, 0, 0, 0, 0, 1, 0, 0);
+  SuppressNewLine = 1;
+  DoorInput(1, 0, 10, 0);
+  if (ansi) {
+    // Covers the prompt and the echoed key in column 55.
+    DoorPrint(std::string(55, ' '), 12, 0, 0, 0, 23, 1, 0, 0, 0);
+    CursorRow = savedRow;
+    CursorCol = savedCol;
+  }
+}
+
+void PressEnterOrExit() {
+  PlacePosition(Module::Vantory, 9911);
+  DoorNewLine(1);
+  const bool ansi = CallerInfo.AnsiTerminal != 0;
+  const int16_t savedRow = CursorRow;
+  const int16_t savedCol = CursorCol;
+  const std::string pad(20, ' ');
+  if (ansi) {
+    DoorPrint(pad + "Press <}ENTER}> to Continue or", 12, 0, 1, 0, 23, 1, 0, 0, 0);
+    // The door's column count includes the markers, so this starts two
+    // columns after "or".
+    DoorPrint("<}E}> to Exit", 12, 0, 1, 0, 0, 0, 0, 0, 0);
+  } else {
+    DoorPrint(pad + "Press <ENTER> to Continue or <E> to Exit", 15, 0, 0, 0, 0, 0, 1, 0, 0);
+  }
+  SuppressNewLine = 1;
+  DoorInput(1, 0, 10, 0);
+  if (ansi) {
+    // Centred: columns 7 to 71, over the prompt and the echoed key in column 64.
+    DoorPrint(std::string(65, ' '), 12, 0, 0, 0, 23, 0, 0, 1, 0);
+    CursorRow = savedRow;
+    CursorCol = savedCol;
+  }
+}

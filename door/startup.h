@@ -1,0 +1,31 @@
+// The pure steps of the door's start-up: the command line, the configuration
+// file's lines and the choice of the drop-file reader by the drop file's name.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dropfiles/caller_info.h"
+
+struct CommandLineSettings {
+  std::string configPath;  // "" when none was given
+  int16_t irqLine = 0;     // the digit after the first "/", 0 without one
+};
+
+// The argument text with leading blanks removed and upper-cased; the path is
+// the first word, and "/" with one digit anywhere gives the interrupt line.
+CommandLineSettings ParseCommandLine(std::string_view argumentText);
+
+// Fills DropFilePath (trimmed, upper case) and BoardName (trimmed) from the
+// configuration file's lines; false when it has fewer than four lines.
+bool TakeConfigLines(const std::vector<std::string>& lines, std::string& dropFilePath,
+                     std::string& boardName);
+
+// The kind of drop file an (upper-case) path names, by the end of its name,
+// tested in a fixed order; DropKind::None when none matches.
+DropKind DropFileKindForPath(std::string_view dropFilePath);
+
+// The DOOR.SYS in the directory of a path ending in USERINFO.DAT.
+std::string DoorSysBesideUserinfo(std::string_view userinfoPath);

@@ -1,0 +1,105 @@
+// Showing a text file to the caller and on the local screen, and the one
+// ANSI probe of the session.
+//
+// A file whose first line saves the cursor position is an ANSI screen and is
+// sent in one piece; any other file goes line by line in pages of 21 lines
+// with a prompt between pages. The local copy goes through the console
+// device, whose ANSI interpreter renders ANSI screens for the sysop.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "door/door.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/serial.h"
+
+namespace {
+
+// DOS file names, drive and path included, stop at 79 characters.
+constexpr size_t kDosPathLimit = 79;
+constexpr int kPageLines = 21;
+
+bool remote() { return CallerInfo.LocalMode == 0; }
+bool localDisplay() { return CallerInfo.LocalDisplay != 0; }
+
+void sendAnsiScreen(const std::vector<std::string>& lines) {
+  std::string joined;
+  for (const std::string& line : lines) joined += line;
+  if (localDisplay()) ConsoleDeviceWrite(joined + CrLf);
+  if (remote()) SerialSendString(joined + std::string(1, '\0'));
+}
+
+void sendPlainLines(const std::vector<std::string>& lines) {
+  int page = 1;
+  for (const std::string& line : lines) {
+    if (localDisplay()) ConsoleDeviceWrite(line + CrLf);
+    if (remote()) SerialSendString(line + std::string(1, '\0') + CrLf);
+    CursorRow = static_cast<int16_t>(CursorRow + 1);
+    CursorCol = 1;
+    if (++page == kPageLines + 1) {
+      PressEnterOrExit();
+      if (UpperCase(InputResult) == "E") return;
+      page = 1;
+      DoorClearScreen();
+    }
+  }
+}
+
+}  // namespace
+
+bool FileExists(std::string_view name) {
+  if (name.empty()) return false;
+  return FileOpensForReading(name.substr(0, kDosPathLimit));
+}
+
+void ShowTextFile(std::string& name, int pauseAfter, int clearFirst) {
+  PlacePosition(Module::Vantory, 9914);
+  name = TrimBlanks(name);
+  if (!FileExists(name)) {
+    DoorNewLine(1);
+    DoorPrint("File not found!", 12, 0, 0, 1, 0, 0, 1, 1, 0);
+    Delay(2);
+    return;
+  }
+
+  if (clearFirst == 1)
+    DoorClearScreen();
+  else
+    DoorPrint("", 15, 0, 0, 0, 1, 1, 0, 0, 0);
+
+  PlacePosition(Module::Vantory, 9916);
+  std::vector<std::string> lines;
+  CheckDos(ReadDosTextLines(name, lines));
+
+  PlacePosition(Module::Vantory, 9917);
+  const bool ansiScreen = !lines.empty() && lines.front().find(EscChar + "[s") != std::string::npos;
+
+  PlacePosition(Module::Vantory, 9918);
+  if (ansiScreen)
+    sendAnsiScreen(lines);
+  else
+    sendPlainLines(lines);
+  // Closing the console device ends any sequence the file left unfinished.
+  ConsoleDeviceReset();
+
+  if (pauseAfter == 1) PressEnter();
+}
+
+void ProbeAnsi() {
+  PlacePosition(Module::Vantory, 9903);
+  if (!remote()) {
+    CallerInfo.AnsiTerminal = -1;
+    return;
+  }
+  SerialFlush();
+  SerialSendString(EscChar + "[6n");
+  Delay(2);
+  while (SerialDataWaiting() != 0) {
+    if (SerialReadByte() == '[') {
+      CallerInfo.AnsiTerminal = -1;
+      SerialFlush();
+      return;
+    }
+  }
+}

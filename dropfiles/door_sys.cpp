@@ -1,0 +1,251 @@
+// DOOR.SYS, the 52-line drop file, and USERINFO.DAT, the short file that some
+// BBSes leave beside it and that overrides a few of its fields.
+//
+// One table gives every DOOR.SYS line with how it is read into CallerInfo and
+// how it is written back, so the reader and the writer cannot disagree on the
+// layout. Every line is trimmed before it is read; numbers are rewritten as
+// number lines (no leading blank).
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "door/error_report.h"
+#include "door/events.h"
+#include "door/state.h"
+#include "dropfiles/caller_info.h"
+#include "dropfiles/conversions.h"
+#include "dropfiles/drop_files.h"
+#include "platform/console.h"
+#include "platform/files.h"
+
+namespace {
+
+using Record = CallerInfoRecord;
+using ReadFn = void (*)(const std::string& line);
+using WriteFn = std::string (*)();
+
+struct DoorSysLine {
+  int line;
+  ReadFn read;
+  WriteFn write;
+};
+
+int16_t int16Of(std::string_view text) { return RoundToInt16(NumberValue(text)); }
+
+std::string leftOf(const std::string& s, size_t n) { return s.substr(0, std::min(n, s.size())); }
+std::string rightOf(const std::string& s, size_t n) {
+  return s.size() <= n ? s : s.substr(s.size() - n);
+}
+std::string midOf(const std::string& s, size_t from1, size_t n) {
+  return from1 - 1 >= s.size() ? std::string() : s.substr(from1 - 1, n);
+}
+// "hh:mm" as a minute of the day.
+int16_t minuteOf(const std::string& hhmm) {
+  return static_cast<int16_t>(int16Of(leftOf(hhmm, 2)) * 60 + int16Of(rightOf(hhmm, 2)));
+}
+
+// Plain fields.
+template <std::string Record::*F>
+void readText(const std::string& line) { CallerInfo.*F = line; }
+template <std::string Record::*F>
+std::string writeText() { return CallerInfo.*F; }
+
+template <int16_t Record::*F>
+void readInt16(const std::string& line) { CallerInfo.*F = int16Of(line); }
+template <int32_t Record::*F>
+void readInt32(const std::string& line) { CallerInfo.*F = RoundToInt32(NumberValue(line)); }
+template <auto F>
+std::string writeNumber() { return NumberLine(CallerInfo.*F); }
+
+template <double Record::*F>
+void readReal(const std::string& line) { CallerInfo.*F = NumberValue(line); }
+template <double Record::*F>
+std::string writeReal() { return NumberLineDouble(CallerInfo.*F); }
+
+// A "flag (-1)" toggle kept as Y or N.
+template <int16_t Record::*F>
+void readToggle(const std::string& line) { CallerInfo.*F = YFlag(line) ? -1 : 0; }
+template <int16_t Record::*F>
+std::string writeToggle() { return CallerInfo.*F == -1 ? "Y" : "N"; }
+
+template <std::string Record::*F>
+constexpr DoorSysLine textLine(int n) { return {n, readText<F>, writeText<F>}; }
+template <int16_t Record::*F>
+constexpr DoorSysLine int16Line(int n) { return {n, readInt16<F>, writeNumber<F>}; }
+template <double Record::*F>
+constexpr DoorSysLine realLine(int n) { return {n, readReal<F>, writeReal<F>}; }
+template <int16_t Record::*F>
+constexpr DoorSysLine toggleLine(int n) { return {n, readToggle<F>, writeToggle<F>}; }
+
+// Lines with more to them than one field.
+
+// Only exactly "COM1:" to "COM4:" name a port; anything else is a local
+// session.
+void readComPort(const std::string& line) {
+  CallerInfo.ComPortText = line;
+  CallerInfo.ComPort = 0;
+  if (line.size() == 5 && line.compare(0, 3, "COM") == 0 && line[3] >= '1' && line[3] <= '4' &&
+      line[4] == ':') {
+    CallerInfo.ComPort = static_cast<int16_t>(line[3] - '0');
+  } else {
+    CallerInfo.ConnectSpeed = "LOCAL";
+  }
+}
+// Read after line 1, so a local line 1 wins over the speed given here.
+void readSpeed(const std::string& line) {
+  CallerInfo.DoorSysSpeedText = line;
+  if (CallerInfo.ComPort != 0) CallerInfo.ConnectSpeed = line;
+}
+void readDataBits(const std::string& line) {
+  CallerInfo.LineSettings = line;
+  CallerInfo.DataBits = int16Of(line);
+}
+// The BBS's caller alarm is read but always handed back off.
+std::string writeNo() { return "N"; }
+// mm/dd/yy (or any separators) kept as mm-dd-yy.
+void readLastCallDate(const std::string& line) {
+  CallerInfo.LastCallDate = leftOf(line, 2) + "-" + midOf(line, 4, 2) + "-" + rightOf(line, 2);
+}
+std::string writeTimeLeft() { return NumberLine(SessionClock.timeLeft); }
+void readGraphics(const std::string& line) {
+  CallerInfo.GraphicsText = line;
+  CallerInfo.ColourGraphics = line == "GR" ? -1 : 0;
+}
+void readUserRecord(const std::string& line) {
+  CallerInfo.UserRecord = int16Of(line);
+  CallerInfo.IsSysop = CallerInfo.UserRecord == 1 ? 1 : 0;
+}
+void readErrorCorrected(const std::string& line) { CallerInfo.ErrorCorrected = YFlag(line) ? 1 : 0; }
+std::string writeErrorCorrected() { return CallerInfo.ErrorCorrected == 1 ? "Y" : "N"; }
+void readLogonTime(const std::string& line) {
+  CallerInfo.LogonTimeText = line;
+  CallerInfo.LogonMinute = minuteOf(line);
+}
+
+constexpr std::array<DoorSysLine, 52> kDoorSys = {{
+    {1, readComPort, writeText<&Record::ComPortText>},          // 1 COM1: .. COM4:, else local
+    {2, readSpeed, writeText<&Record::DoorSysSpeedText>},       // 2 connect speed
+    {3, readDataBits, writeNumber<&Record::DataBits>},          // 3 data bits
+    int16Line<&Record::Node>(4),                                // 4 node
+    textLine<&Record::PortSpeed>(5),                            // 5 locked port speed
+    toggleLine<&Record::LocalDisplay>(6),                       // 6 local screen on
+    toggleLine<&Record::PrinterOn>(7),                          // 7 printer on
+    toggleLine<&Record::PageBell>(8),                           // 8 page bell on
+    {9, readToggle<&Record::CallerAlarm>, writeNo},             // 9 caller alarm, back as N
+    textLine<&Record::FullName>(10),                            // 10 full name
+    textLine<&Record::City>(11),                                // 11 city
+    textLine<&Record::HomePhone>(12),                           // 12 home phone
+    textLine<&Record::DataPhone>(13),                           // 13 data phone
+    textLine<&Record::Password>(14),                            // 14 password
+    {15, readInt32<&Record::SecurityLevel>, writeNumber<&Record::SecurityLevel>},  // 15 level
+    int16Line<&Record::TimesOn>(16),                            // 16 times on
+    {17, readLastCallDate, writeText<&Record::LastCallDate>},   // 17 last call date
+    textLine<&Record::SecondsLeftText>(18),                     // 18 seconds left (unchanged)
+    {19, readInt16<&Record::TimeLimit>, writeTimeLeft},         // 19 minutes left
+    {20, readGraphics, writeText<&Record::GraphicsText>},       // 20 graphics mode
+    int16Line<&Record::PageLength>(21),                         // 21 screen length
+    textLine<&Record::ExpertMode>(22),                          // 22 expert mode
+    textLine<&Record::ConferencesJoined>(23),                   // 23 conferences joined
+    textLine<&Record::CurrentConference>(24),                   // 24 current conference
+    textLine<&Record::ExpirationDate>(25),                      // 25 expiration date
+    {26, readUserRecord, writeNumber<&Record::UserRecord>},     // 26 user record number
+    textLine<&Record::Protocol>(27),                            // 27 default protocol
+    int16Line<&Record::Uploads>(28),                            // 28 uploads
+    int16Line<&Record::Downloads>(29),                          // 29 downloads
+    realLine<&Record::DailyDownloadK>(30),                      // 30 K downloaded today
+    realLine<&Record::DailyDownloadLimitK>(31),                 // 31 daily download limit K
+    textLine<&Record::BirthDate>(32),                           // 32 birth date
+    textLine<&Record::MainDirectory>(33),                       // 33 main directory
+    textLine<&Record::GenDirectory>(34),                        // 34 GEN directory
+    textLine<&Record::SysopNameText>(35),                       // 35 sysop name
+    textLine<&Record::Alias>(36),                               // 36 alias
+    textLine<&Record::EventTime>(37),                           // 37 event time
+    {38, readErrorCorrected, writeErrorCorrected},              // 38 error-correcting link
+    textLine<&Record::AnsiNgText>(39),                          // 39 ANSI in NG mode
+    textLine<&Record::RecordLockingText>(40),                   // 40 record locking
+    int16Line<&Record::DefaultColour>(41),                      // 41 default colour
+    int16Line<&Record::TimeCredits>(42),                        // 42 time credits
+    textLine<&Record::LastScanDate>(43),                        // 43 last new-files scan
+    {44, readLogonTime, writeText<&Record::LogonTimeText>},     // 44 time of this call
+    textLine<&Record::LastCallTimeText>(45),                    // 45 time of last call
+    int16Line<&Record::MaxDailyFiles>(46),                      // 46 maximum daily files
+    int16Line<&Record::FilesToday>(47),                         // 47 files downloaded today
+    realLine<&Record::UploadK>(48),                             // 48 K uploaded
+    realLine<&Record::DownloadK>(49),                           // 49 K downloaded
+    textLine<&Record::Comment>(50),                             // 50 comment
+    int16Line<&Record::DoorsOpened>(51),                        // 51 doors opened
+    int16Line<&Record::MessagesLeft>(52),                       // 52 messages left
+}};
+
+constexpr bool linesInOrder() {
+  for (size_t i = 0; i < kDoorSys.size(); ++i) {
+    if (kDoorSys[i].line != static_cast<int>(i) + 1) return false;
+  }
+  return true;
+}
+static_assert(linesInOrder(), "DOOR.SYS lines must be listed 1 to 52 in order");
+
+// USERINFO.DAT: the lines it overrides (the others are not used).
+struct UserinfoLine {
+  int line;
+  ReadFn read;
+};
+
+void readUserinfoErrorCorrected(const std::string& line) {
+  CallerInfo.ErrorCorrected = TrimBlanks(line) == "Y" ? 1 : 0;
+}
+void readUserinfoLogonTime(const std::string& line) {
+  CallerInfo.LogonTimeText = TrimBlanks(leftOf(line, 5));
+  CallerInfo.LogonMinute = minuteOf(CallerInfo.LogonTimeText);
+}
+
+constexpr int kUserinfoLines = 18;
+constexpr UserinfoLine kUserinfo[] = {
+    {1, readText<&Record::FullName>},       // 1 full name
+    {2, readText<&Record::ConnectSpeed>},   // 2 connect speed ("LOCAL" for a local session)
+    {4, readText<&Record::AnsiNgText>},     // 4 goes to DOOR.SYS line 39 at exit
+    {5, readUserinfoErrorCorrected},        // 5 error-correcting link, Y or N
+    {6, readUserinfoLogonTime},             // 6 logon time, hh:mm first
+    {8, readInt16<&Record::TimeLimit>},     // 8 minutes left
+    {15, readText<&Record::Alias>},         // 15 alias
+};
+
+[[noreturn]] void cannotRead() {
+  ConsoleBeep();
+  ConsolePrint("Error reading " + DoorConfig.DropFilePath);
+  ConsoleNewLine();
+  WaitSecondsOrKey(3);
+  EndProgram();
+}
+
+}  // namespace
+
+void ReadDoorSys() {
+  CallerInfo.DropFileKind = DropKind::DoorSys;
+  TrapScope trap(Module::Getsys, 30);
+  std::string bytes;
+  CheckDos(ReadWholeFile(ResolveDosPath(DoorConfig.DropFilePath), bytes));
+  if (bytes.size() < 12) cannotRead();
+  std::vector<std::string> lines = SplitDosText(bytes);
+  if (lines.size() < kDoorSys.size()) RaiseRuntimeError(62);
+  for (const DoorSysLine& entry : kDoorSys) entry.read(TrimBlanks(lines[entry.line - 1]));
+}
+
+void ReadUserinfoDat() {
+  CallerInfo.DropFileKind = DropKind::UserinfoDat;
+  TrapScope trap(Module::Getsys, 75);
+  std::string bytes;
+  CheckDos(ReadWholeFile(ResolveDosPath(DoorConfig.DropFilePath), bytes));
+  std::vector<std::string> lines = SplitDosText(bytes);
+  if (lines.size() < kUserinfoLines) RaiseRuntimeError(62);
+  for (const UserinfoLine& entry : kUserinfo) entry.read(lines[entry.line - 1]);
+}
+
+void WriteDoorSys() {
+  TrapScope trap(Module::Putsys, 0);
+  std::vector<std::string> lines;
+  lines.reserve(kDoorSys.size());
+  for (const DoorSysLine& entry : kDoorSys) lines.push_back(entry.write());
+  CheckDos(WriteFileAtomically(ResolveDosPath(DoorConfig.DropFilePath), JoinDosLines(lines)));
+}

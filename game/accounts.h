@@ -1,0 +1,86 @@
+// Player accounts: the 141-byte records of Users.Dat and the current
+// caller's account in memory.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "game/market.h"
+#include "platform/files.h"
+
+constexpr int kPlayerRecordSize = 141;
+constexpr int kPlayerNameWidth = 25;
+constexpr int32_t kStartingCash = 10000;
+constexpr int16_t kStartingSkill = 100;
+
+struct Holding {
+  int16_t shares = 0;
+  int16_t cost = 0;
+};
+
+// One record of Users.Dat, as it lies in the file (little-endian, packed).
+#pragma pack(push, 1)
+struct PlayerRecord {
+  char name[kPlayerNameWidth];  // padded on the right with blanks
+  int16_t skillLevel;
+  int32_t cash;
+  int32_t stockValue;
+  char lastVisit[10];  // mm-dd-yyyy
+  Holding holdings[kStockCount];
+};
+#pragma pack(pop)
+static_assert(sizeof(Holding) == 4);
+static_assert(sizeof(PlayerRecord) == kPlayerRecordSize);
+
+struct HoldingTable {
+  Holding entries[kStockCount];
+  Holding& operator[](int k) { return entries[k - 1]; }
+};
+
+struct PlayerAccountRecord {
+  int16_t recordNumber = 0;
+  int16_t skillLevel = 0;
+  int32_t cash = 0;
+  int32_t stockValue = 0;
+  std::string lastVisit;
+  HoldingTable holdings;
+  int16_t companyCount = 0;
+};
+extern PlayerAccountRecord PlayerAccount;
+
+// Users.Dat, open from the start of the game to its end, and the number of
+// whole records it held when it was opened.
+extern RecordFile UserFile;
+extern int32_t UserRecordCount;
+// The record buffer of Users.Dat.
+extern PlayerRecord UserRecordBuffer;
+
+extern const char* const kUserFileName;
+
+// Opens (creating when missing) Users.Dat and counts its records.
+void OpenUserFile();
+void CloseUserFile();
+
+// The name field for a caller's name: cut or padded with blanks to 25.
+std::string PlayerNameField(std::string_view name);
+// The key names are compared by: trailing blanks removed, upper case.
+std::string PlayerNameKey(std::string_view name);
+// The first record whose name matches, 1-based, or 0 when none does.
+int32_t FindPlayerRecord(std::string_view name);
+// A new account's record: skill 100, $10,000, no stocks, dated today.
+PlayerRecord NewPlayerRecord(std::string_view name, std::string_view date);
+
+void ReadPlayerRecord(int32_t recordNumber);
+void WritePlayerRecord(int32_t recordNumber);
+
+// Copies the record buffer into PlayerAccount (company count untouched).
+void LoadAccountFields();
+// Fills the record buffer from PlayerAccount and writes it.
+void SavePlayer();
+// Finds or opens the caller's account, shows the welcome box and starts a
+// new market session when the caller or the day differs from the last one.
+void LoginPlayer();
+
+// shares held x quote - cost of stock k.
+int32_t HoldingGain(int k);

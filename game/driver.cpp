@@ -1,0 +1,139 @@
+// The game's top level: the start-up order, the command loop of one-key
+// commands, and the ending that saves the market and the account and hands
+// the caller back to the BBS.
+#include "door/door.h"
+#include "game/accounts.h"
+#include "game/goal.h"
+#include "game/market.h"
+#include "game/market_turn.h"
+#include "game/screens.h"
+#include "game/session.h"
+#include "game/trading.h"
+#include "platform/clock.h"
+
+QuotePageRecord QuotePage;
+std::string TradeMode = "Buy";
+
+const char* const kCreditLine1 = "Tickora V1.1  -  Stock Market Trading For Your Board";
+const char* const kCreditLine2 = "Buy Low, Sell High, And Reach $30,000 To Win";
+
+namespace {
+
+void noAnsiLine(const char* text, int row) { DoorPrint(text, 7, 0, 0, 0, row, 5, 0, 0, 0); }
+
+// The ending, in its order. A caller refused for want of ANSI has no
+// account: no top-ten score is entered and no record is written.
+[[noreturn]] void endSession(bool accountLoaded) {
+  CheckGoal();
+  // Top ten: UpdateTopTen(PlayerAccount.skillLevel) when accountLoaded,
+  // then ShowTopTen("Y") for every caller, go here.
+  SaveMarket();
+  if (accountLoaded) SavePlayer();
+  CloseUserFile();
+  DoorExit("Y");
+}
+
+}  // namespace
+
+std::string ProperCase(std::string_view name) {
+  std::string out(name);
+  bool afterLetter = false;
+  for (char& c : out) {
+    bool upper = c >= 'A' && c <= 'Z';
+    bool letter = upper || (c >= 'a' && c <= 'z');
+    if (letter && afterLetter && upper) c = static_cast<char>(c - 'A' + 'a');
+    if (letter && !afterLetter && !upper) c = static_cast<char>(c - 'a' + 'A');
+    afterLetter = letter;
+  }
+  return out;
+}
+
+void ShowNoAnsiNotice() {
+  DoorClearScreen();
+  noAnsiLine("Your Computer System does not appear to have ANSI Graphics capabilities", 4);
+  noAnsiLine("which are employed by this game door.  You must be returned to the BBS!", 6);
+  noAnsiLine("To add ANSI Graphics to an MS-DOS system the line DEVICE = ANSI.SYS", 8);
+  noAnsiLine("should be added to your CONFIG.SYS file.", 10);
+  Delay(8);
+}
+
+bool RunCommand(const std::string& command) {
+  if (command == "A") {
+    ShowMenuHelp();
+  } else if (command == "R") {
+    ResetAccount();
+    ShowFinances();
+  } else if (command == "Y") {
+    ShowYourStocks();
+  } else if (command == "M") {
+    if (QuotePage.first == 1 && QuotePage.last == 12) {
+      QuotePage = {13, 24};
+    } else {
+      QuotePage = {1, 12};
+    }
+    ShowQuotes();
+  } else if (command == "B") {
+    TradeMode = "Buy";
+    BuyStocks();
+    ShowQuotes();
+  } else if (command == "S") {
+    TradeMode = "Sell";
+    SellStocks();
+    ShowQuotes();
+  } else if (command == "G") {
+    ShowQuotes();
+  } else if (command == "F") {
+    ShowFinances();
+  } else if (command == "W") {
+    ShowMarketStatistics();
+  } else if (command == "Q") {
+    return false;
+  } else if (command == "H") {
+    ShowCallerHelp();
+  } else {
+    DoorClearScreen();
+    PressEnter();
+  }
+  ShowMenu();
+  return true;
+}
+
+void RunGameSession() {
+  CallerInfo.DoorName = "Tickora";
+  CallerInfo.DoorVersion = " V1.1";
+  BulletinBaseName = "Tickora";
+  SessionClock.inactivityLimit = 240;
+  DoorStartup();
+  TrapScope trap(Module::Tickora);
+  ProbeAnsi();
+  OpenUserFile();
+  CallerInfo.FullName = ProperCase(CallerInfo.FullName);
+  InitRandomFromEnvironment(ReadClock().seconds);
+  QuotePage = {1, 12};
+  LoadMarket();
+  DoorClearScreen();
+  DoorPrint(kCreditLine1, 14, 0, 0, 0, 21, 15, 0, 0, 0);
+  DoorPrint(kCreditLine2, 14, 0, 0, 0, 22, 17, 0, 0, 0);
+  Delay(2);
+  if (CallerInfo.AnsiTerminal == 0) {
+    ShowNoAnsiNotice();
+    endSession(false);
+  }
+  std::string welcome = CallerInfo.ColourGraphics != 0 ? "TICKORA.CLR" : "TICKORA.BBS";
+  ShowTextFile(welcome, 1, 1);
+  DoorClearScreen();
+  LoginPlayer();
+  ShowQuotes();
+  ShowMenu();
+  for (;;) {
+    CheckGoal();
+    if (GoalFlag == "YES") {
+      GoalReached();
+      ShowFinances();
+      ShowMenu();
+    }
+    DoorInput(1, 180, 0, 0);
+    if (!RunCommand(UpperCase(InputResult))) break;
+  }
+  endSession(true);
+}

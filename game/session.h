@@ -1,0 +1,34 @@
+// The game's top level: the session driver, its command loop and ending,
+// and the values the driver keeps for the whole visit.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// First and last stock of the quotes screen (1-12 or 13-24).
+struct QuotePageRecord {
+  int16_t first = 1;
+  int16_t last = 12;
+};
+extern QuotePageRecord QuotePage;
+
+// "Buy" or "Sell", set before a trading dialogue starts.
+extern std::string TradeMode;
+
+// Runs one visit from the door's start-up to DoorExit; never returns.
+[[noreturn]] void RunGameSession();
+
+// Capitalises each word: a letter after a non-letter (or at the start)
+// becomes upper case, every other letter lower case.
+std::string ProperCase(std::string_view name);
+
+// The two credit lines of the start-up screen.
+extern const char* const kCreditLine1;
+extern const char* const kCreditLine2;
+
+// The four-line notice for a caller without ANSI, then 8 seconds.
+void ShowNoAnsiNotice();
+
+// One pass of the command loop for an upper-cased key; false for "Q".
+bool RunCommand(const std::string& command);

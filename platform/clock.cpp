@@ -1,0 +1,47 @@
+// The wall clock (read in one place, so faketime moves all of the door at
+// once), the monotonic clock, and pure arithmetic on clock readings.
+#include "platform/clock.h"
+
+#include <time.h>
+
+#include <cstdio>
+
+ClockReading ReadClock() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  time_t whole = now.tv_sec;
+  tm local{};
+  localtime_r(&whole, &local);
+
+  ClockReading reading;
+  reading.minuteOfDay = local.tm_hour * 60 + local.tm_min;
+  reading.seconds = reading.minuteOfDay * 60.0 + local.tm_sec + now.tv_nsec / 1e9;
+  char text[48];
+  std::snprintf(text, sizeof text, "%02d-%02d-%04d", local.tm_mon + 1, local.tm_mday,
+                local.tm_year + 1900);
+  reading.date = text;
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
+  reading.time = text;
+  reading.hhmm = reading.time.substr(0, 5);
+  return reading;
+}
+
+double MonotonicSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) + now.tv_nsec / 1e9;
+}
+
+double SecondsBetween(double earlier, double later) {
+  double elapsed = later - earlier;
+  // A reading stored in single precision can land a few milliseconds after
+  // the clock; that is no trip past midnight.
+  if (elapsed < 0) elapsed = elapsed > -1.0 ? 0.0 : elapsed + 86400.0;
+  return elapsed;
+}
+
+int MinutesBetween(int earlier, int later) {
+  int elapsed = later - earlier;
+  if (elapsed < 0) elapsed += 1440;
+  return elapsed;
+}

@@ -1,0 +1,345 @@
+// DOS-style files on Linux: case-insensitive lookup of every path component,
+// DOS text lines, atomic replacement of files rewritten whole, fixed-record
+// access, and errno mapped onto the run-time error numbers.
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+namespace {
+
+long plainWrite(int fd, const void* data, size_t size) { return ::write(fd, data, size); }
+
+FileWriteFn writeFunction = plainWrite;
+
+struct ErrnoEntry {
+  int err;
+  int dosError;
+};
+
+constexpr ErrnoEntry kErrnoTable[] = {
+    {ENOENT, 53},  {ENOTDIR, 76}, {EACCES, 70},  {EPERM, 70},       {EROFS, 70},
+    {ETXTBSY, 70}, {ENOSPC, 61},  {EDQUOT, 61},  {EFBIG, 61},       {EISDIR, 75},
+    {EIO, 57},     {EMFILE, 67},  {ENFILE, 67},  {ENAMETOOLONG, 64}, {EEXIST, 58},
+    {EBADF, 52},   {ENOMEM, 7},   {ENXIO, 68},   {ENODEV, 68},
+};
+
+bool isDirectory(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string parentOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string baseOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A file that cannot be found because its directory is missing is a missing
+// path (76), not a missing file (53).
+int openError(const std::string& resolved, int err) {
+  if (err == ENOENT && !isDirectory(parentOf(resolved))) return 76;
+  return DosErrorFromErrno(err);
+}
+
+int openRetrying(const std::string& path, int flags, mode_t mode = 0) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+int writeAll(int fd, std::string_view bytes) {
+  const char* next = bytes.data();
+  size_t left = bytes.size();
+  while (left > 0) {
+    long written = writeFunction(fd, next, left);
+    if (written > 0) {
+      next += written;
+      left -= static_cast<size_t>(written);
+    } else if (written == 0) {
+      return 61;  // the device takes no more: a full disk
+    } else if (errno != EINTR) {
+      return DosErrorFromErrno(errno);
+    }
+  }
+  return 0;
+}
+
+// The entry of dir whose name equals name ignoring case; the exact spelling
+// wins, then the first in byte order, so the choice does not depend on the
+// order the directory lists its entries in.
+bool findEntry(const std::string& dir, const std::string& name, std::string& found) {
+  DIR* listing = ::opendir(dir.c_str());
+  if (listing == nullptr) return false;
+  bool any = false;
+  while (dirent* entry = ::readdir(listing)) {
+    std::string candidate = entry->d_name;
+    if (strcasecmp(candidate.c_str(), name.c_str()) != 0) continue;
+    if (candidate == name) {
+      found = candidate;
+      any = true;
+      break;
+    }
+    if (!any || candidate < found) found = candidate;
+    any = true;
+  }
+  ::closedir(listing);
+  return any;
+}
+
+bool exists(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+}  // namespace
+
+int DosErrorFromErrno(int err) {
+  if (err == 0) return 0;
+  for (const ErrnoEntry& entry : kErrnoTable) {
+    if (entry.err == err) return entry.dosError;
+  }
+  return 75;
+}
+
+std::string ResolveDosPath(std::string_view path) {
+  std::string given(path);
+  for (char& c : given) {
+    if (c == '\\') c = '/';
+  }
+  if (given.empty()) return given;
+
+  bool absolute = given[0] == '/';
+  std::string result = absolute ? "/" : "";
+  bool searching = true;  // false once a component is missing: nothing below it exists
+  size_t start = absolute ? 1 : 0;
+  while (start <= given.size()) {
+    size_t end = given.find('/', start);
+    if (end == std::string::npos) end = given.size();
+    std::string component = given.substr(start, end - start);
+    start = end + 1;
+    if (component.empty()) continue;
+
+    std::string dir = result.empty() ? "." : result;
+    std::string prefix = result.empty() || result.back() == '/' ? result : result + "/";
+    if (searching && component != "." && component != ".." && !exists(prefix + component)) {
+      std::string found;
+      if (findEntry(dir, component, found)) {
+        component = found;
+      } else {
+        searching = false;
+      }
+    }
+    result = prefix + component;
+  }
+  return result;
+}
+
+bool FileOpensForReading(std::string_view path) {
+  int fd = openRetrying(ResolveDosPath(path), O_RDONLY | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat info {};
+  bool readable = ::fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode);
+  ::close(fd);
+  return readable;
+}
+
+long long DosFileLength(std::string_view path) {
+  struct stat info {};
+  if (::stat(ResolveDosPath(path).c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return -1;
+  return static_cast<long long>(info.st_size);
+}
+
+int ReadWholeFile(std::string_view path, std::string& bytes) {
+  bytes.clear();
+  std::string resolved = ResolveDosPath(path);
+  int fd = openRetrying(resolved, O_RDONLY);
+  if (fd < 0) return openError(resolved, errno);
+  char chunk[65536];
+  int result = 0;
+  for (;;) {
+    long got = ::read(fd, chunk, sizeof chunk);
+    if (got > 0) {
+      bytes.append(chunk, static_cast<size_t>(got));
+    } else if (got == 0) {
+      break;
+    } else if (errno != EINTR) {
+      result = DosErrorFromErrno(errno);
+      break;
+    }
+  }
+  ::close(fd);
+  if (result != 0) bytes.clear();
+  return result;
+}
+
+std::vector<std::string> SplitDosText(std::string_view bytes) {
+  size_t stop = bytes.find('\x1A');
+  if (stop != std::string_view::npos) bytes = bytes.substr(0, stop);
+  std::vector<std::string> lines;
+  std::string current;
+  bool pending = false;  // a line has begun and not ended
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    char c = bytes[i];
+    if (c == '\r' || c == '\n') {
+      lines.push_back(current);
+      current.clear();
+      pending = false;
+      if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+    } else {
+      current.push_back(c);
+      pending = true;
+    }
+  }
+  if (pending) lines.push_back(current);
+  return lines;
+}
+
+int ReadDosTextLines(std::string_view path, std::vector<std::string>& lines) {
+  std::string bytes;
+  int result = ReadWholeFile(path, bytes);
+  lines = result == 0 ? SplitDosText(bytes) : std::vector<std::string>{};
+  return result;
+}
+
+std::string JoinDosLines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) {
+    text += line;
+    text += "\r\n";
+  }
+  return text;
+}
+
+int WriteFileAtomically(std::string_view path, std::string_view bytes) {
+  std::string target = ResolveDosPath(path);
+  struct stat old {};
+  bool replacing = ::lstat(target.c_str(), &old) == 0;
+  if (replacing && S_ISLNK(old.st_mode)) {
+    // Replace the file the link points to, keeping the BBS's link in place.
+    char real[PATH_MAX];
+    if (::realpath(target.c_str(), real) != nullptr) target = real;
+    replacing = ::stat(target.c_str(), &old) == 0;
+  }
+  if (replacing && S_ISDIR(old.st_mode)) return 75;
+
+  std::string dir = parentOf(target);
+  if (!isDirectory(dir)) return 76;
+
+  static unsigned long counter = 0;
+  std::string temporary;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temporary = dir + "/." + baseOf(target) + "." + std::to_string(::getpid()) + "." +
+                std::to_string(++counter) + ".tmp";
+    fd = openRetrying(temporary, O_WRONLY | O_CREAT | O_EXCL, 0666);
+    if (fd < 0 && errno != EEXIST) return openError(temporary, errno);
+  }
+  if (fd < 0) return 75;
+
+  if (replacing) {
+    // Keep the old file's owner (best effort) and permissions.
+    int ignored = ::fchown(fd, old.st_uid, old.st_gid);
+    (void)ignored;
+    ::fchmod(fd, old.st_mode & 07777);
+  }
+  int result = writeAll(fd, bytes);
+  if (result == 0 && ::fsync(fd) != 0) result = DosErrorFromErrno(errno);
+  if (::close(fd) != 0 && result == 0) result = DosErrorFromErrno(errno);
+  if (result == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) {
+    result = DosErrorFromErrno(errno);
+  }
+  if (result != 0) {
+    ::unlink(temporary.c_str());
+    return result;
+  }
+  // Make the rename itself survive a crash.
+  int dirFd = openRetrying(dir, O_RDONLY | O_DIRECTORY);
+  if (dirFd >= 0) {
+    ::fsync(dirFd);
+    ::close(dirFd);
+  }
+  return 0;
+}
+
+int AppendToFile(std::string_view path, std::string_view bytes) {
+  std::string resolved = ResolveDosPath(path);
+  int fd = openRetrying(resolved, O_WRONLY | O_APPEND | O_CREAT, 0666);
+  if (fd < 0) return openError(resolved, errno);
+  int result = writeAll(fd, bytes);
+  if (::close(fd) != 0 && result == 0) result = DosErrorFromErrno(errno);
+  return result;
+}
+
+int DeleteDosFile(std::string_view path) {
+  std::string resolved = ResolveDosPath(path);
+  if (::unlink(resolved.c_str()) != 0) return openError(resolved, errno);
+  return 0;
+}
+
+int OpenRecordFile(std::string_view path, RecordFile& file, bool create) {
+  CloseRecordFile(file);
+  std::string resolved = ResolveDosPath(path);
+  int fd = openRetrying(resolved, O_RDWR | (create ? O_CREAT : 0), 0666);
+  // As DOS does for a file opened without an access mode: a file the door
+  // may only read is still opened, for reading.
+  if (fd < 0 && (errno == EACCES || errno == EROFS)) fd = openRetrying(resolved, O_RDONLY);
+  if (fd < 0) return openError(resolved, errno);
+  file.fd = fd;
+  return 0;
+}
+
+int ReadRecordAt(RecordFile& file, long long offset, void* data, size_t size) {
+  if (file.fd < 0) return 52;
+  char* next = static_cast<char*>(data);
+  size_t left = size;
+  while (left > 0) {
+    long got = ::pread(file.fd, next, left, static_cast<off_t>(offset));
+    if (got > 0) {
+      next += got;
+      left -= static_cast<size_t>(got);
+      offset += got;
+    } else if (got == 0) {
+      return 62;
+    } else if (errno != EINTR) {
+      return DosErrorFromErrno(errno);
+    }
+  }
+  return 0;
+}
+
+int WriteRecordAt(RecordFile& file, long long offset, const void* data, size_t size) {
+  if (file.fd < 0) return 52;
+  if (::lseek(file.fd, static_cast<off_t>(offset), SEEK_SET) < 0) return DosErrorFromErrno(errno);
+  int result = writeAll(file.fd, std::string_view(static_cast<const char*>(data), size));
+  // Written through a descriptor opened for reading only.
+  return result == 52 ? 70 : result;
+}
+
+long long RecordFileLength(RecordFile& file) {
+  struct stat info {};
+  if (file.fd < 0 || ::fstat(file.fd, &info) != 0) return -1;
+  return static_cast<long long>(info.st_size);
+}
+
+void CloseRecordFile(RecordFile& file) {
+  if (file.fd >= 0) ::close(file.fd);
+  file.fd = -1;
+}
+
+void FilesSetWriteFunction(FileWriteFn fn) { writeFunction = fn != nullptr ? fn : plainWrite; }

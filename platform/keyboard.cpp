@@ -1,0 +1,130 @@
+// The local key queue and the sysop's hot keys, and reading the keys the
+// door's own terminal has ready.
+//
+// A hot key press goes to the hot-key queue while its trap is enabled (the
+// door's event dispatch takes it from there) and to the ordinary key queue as
+// an extended key while it is not. All traps start disabled.
+#ifndef NCURSES_WIDECHAR
+#define NCURSES_WIDECHAR 1
+#endif
+
+#include "platform/keyboard.h"
+
+#include "platform/cp437.h"
+#include "platform/key_decoder.h"
+
+#include <curses.h>
+
+#include <cstdlib>
+#include <deque>
+
+namespace {
+
+std::deque<std::string> keyQueue;
+std::deque<HotKey> hotQueue;
+bool hotEnabled[kHotKeyCount] = {};
+
+// The extended key a hot key gives while its trap is off (F-keys 0;61.. and
+// Alt-X 0;45, Alt-N 0;49 as the PC keyboard sends them).
+std::string extendedKey(HotKey key) {
+  unsigned char scan = 0;
+  switch (key) {
+    case HotKey::F3: scan = 61; break;
+    case HotKey::F4: scan = 62; break;
+    case HotKey::F5: scan = 63; break;
+    case HotKey::F7: scan = 65; break;
+    case HotKey::F8: scan = 66; break;
+    case HotKey::F9: scan = 67; break;
+    case HotKey::F10: scan = 68; break;
+    case HotKey::AltX: scan = 45; break;
+    case HotKey::AltN: scan = 49; break;
+  }
+  return std::string{'\0', static_cast<char>(scan)};
+}
+
+int indexOf(HotKey key) { return static_cast<int>(key); }
+
+void deliver(const LocalKey& key) {
+  if (key.isHot) {
+    ConsolePushHotKey(key.hot);
+  } else {
+    ConsolePushKey(key.key);
+  }
+}
+
+void deliverBytes(std::string& bytes) {
+  for (const LocalKey& key : DecodeKeyBytes(bytes)) deliver(key);
+  bytes.clear();
+}
+
+// A key code ncurses made up for a sequence terminfo names differently (the
+// xterm keypad's ESC O t is F5 on a VT100) is decoded from its sequence.
+void deliverCursesKey(int code) {
+  LocalKey key;
+  if (DecodeCursesKey(code, key)) {
+    deliver(key);
+    return;
+  }
+  char* sequence = keybound(code, 0);
+  if (sequence == nullptr) return;
+  std::string bytes(sequence);
+  std::free(sequence);
+  deliverBytes(bytes);
+}
+
+}  // namespace
+
+std::string ConsoleReadKey() {
+  if (keyQueue.empty()) return {};
+  std::string key = std::move(keyQueue.front());
+  keyQueue.pop_front();
+  return key;
+}
+
+bool ConsoleKeyWaiting() { return !keyQueue.empty(); }
+
+void ConsolePushKey(const std::string& key) {
+  if (!key.empty()) keyQueue.push_back(key);
+}
+
+void ConsoleClearKeys() { keyQueue.clear(); }
+
+void HotKeyEnable(HotKey key, bool enabled) { hotEnabled[indexOf(key)] = enabled; }
+
+bool HotKeyEnabled(HotKey key) { return hotEnabled[indexOf(key)]; }
+
+void ConsolePushHotKey(HotKey key) {
+  if (HotKeyEnabled(key)) {
+    hotQueue.push_back(key);
+  } else {
+    keyQueue.push_back(extendedKey(key));
+  }
+}
+
+bool TakeHotKey(HotKey& key) {
+  if (hotQueue.empty()) return false;
+  key = hotQueue.front();
+  hotQueue.pop_front();
+  return true;
+}
+
+void ViewCollectKeys() {
+  if (!ViewIsOpen()) return;
+  // Plain characters are gathered so that the escape sequences ncurses left
+  // undecoded are seen whole; a key ncurses did decode ends the run.
+  std::string bytes;
+  wint_t ch = 0;
+  for (;;) {
+    int result = get_wch(&ch);
+    if (result == ERR) break;
+    if (result == KEY_CODE_YES) {
+      deliverBytes(bytes);
+      deliverCursesKey(static_cast<int>(ch));
+      continue;
+    }
+    int byte = UnicodeToCp437(static_cast<char32_t>(ch));
+    if (ch > 0 && ch < 0x80) byte = static_cast<int>(ch);
+    if (byte >= 0) bytes.push_back(static_cast<char>(byte));
+  }
+  deliverBytes(bytes);
+}

@@ -1,0 +1,104 @@
+// Waiting without spinning, and the signals that end a session.
+//
+// SIGHUP and SIGTERM only set a flag and write a byte into a self-pipe (all
+// a handler may safely do); the next wait or collect turns them into a
+// carrier loss. The pipe's read end is in every poll(), so a signal always
+// ends a wait at once.
+#include "platform/wait.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <csignal>
+
+#include "platform/keyboard.h"
+#include "platform/serial.h"
+
+namespace {
+
+volatile sig_atomic_t hangupCaught = 0;
+int signalPipe[2] = {-1, -1};
+unsigned long wakeups = 0;
+
+extern "C" void onHangupSignal(int) {
+  int savedErrno = errno;
+  hangupCaught = 1;
+  if (signalPipe[1] >= 0) {
+    char byte = 1;
+    ssize_t ignored = ::write(signalPipe[1], &byte, 1);  // a full pipe already wakes us
+    (void)ignored;
+  }
+  errno = savedErrno;
+}
+
+void drainSignalPipe() {
+  if (signalPipe[0] < 0) return;
+  char bytes[64];
+  while (::read(signalPipe[0], bytes, sizeof bytes) > 0) {
+  }
+}
+
+// poll() counts in whole milliseconds; rounding up keeps a deadline from
+// being reached a fraction early, which would cost an extra wake-up.
+int timeoutMilliseconds(double seconds) {
+  if (seconds < 0) return -1;
+  double ms = std::ceil(seconds * 1000.0);
+  if (ms >= static_cast<double>(INT_MAX)) return INT_MAX;
+  return static_cast<int>(ms);
+}
+
+}  // namespace
+
+void InstallSignalHandling() {
+  if (signalPipe[0] < 0) {
+    if (pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+      signalPipe[0] = signalPipe[1] = -1;
+    }
+  }
+  struct sigaction action {};
+  action.sa_handler = onHangupSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGHUP, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, nullptr);
+}
+
+int SignalWakeFd() { return signalPipe[0]; }
+
+bool HandlePendingSignals() {
+  if (!hangupCaught) return false;
+  hangupCaught = 0;
+  drainSignalPipe();
+  SerialNoteHangup();
+  return true;
+}
+
+void WaitForActivity(double timeoutSeconds) {
+  ViewRefresh();
+  pollfd entries[3];
+  nfds_t count = 0;
+  if (int fd = SerialPollFd(); fd >= 0) entries[count++] = {fd, SerialPollEvents(), 0};
+  if (int fd = ViewKeyboardFd(); fd >= 0) entries[count++] = {fd, POLLIN, 0};
+  if (signalPipe[0] >= 0) entries[count++] = {signalPipe[0], POLLIN, 0};
+
+  // A signal caught before the pipe existed, or just now, must not wait.
+  int timeout = hangupCaught ? 0 : timeoutMilliseconds(timeoutSeconds);
+  // EINTR means a signal arrived: that ends the wait like any other event.
+  poll(entries, count, timeout);
+  ++wakeups;
+
+  drainSignalPipe();
+  SerialCollect();  // also turns a caught signal into the carrier loss
+  ViewCollectKeys();
+}
+
+unsigned long WaitWakeups() { return wakeups; }

@@ -1,0 +1,545 @@
+// Starting a door over two pseudo-terminals and playing both of its screens.
+#include "support/door_session.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// ANSI colour index 0..7 to the PC's colour number.
+constexpr int kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// libvterm drops the high bit of 8-bit bytes, so the caller's code-page-437
+// bytes 128..255 travel as the code points U+0180..U+01FF (all one cell
+// wide) and are mapped back when a cell is read.
+constexpr uint32_t kHighByteBase = 0x100;
+
+std::string utf8(uint32_t cp) {
+  std::string out;
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+  return out;
+}
+
+void setCloexec(int fd) { fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC); }
+void setNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
+
+std::string newDirectoryName() {
+  // Lower case only: the door upper-cases its paths and finds them again
+  // whatever their case, so no two test directories may differ by case alone.
+  static std::atomic<unsigned> counter{0};
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  char name[96];
+  std::snprintf(name, sizeof name, "/tmp/tickora-e2e-%d-%u-%lx", static_cast<int>(getpid()),
+                counter++, static_cast<unsigned long>(ts.tv_nsec));
+  return name;
+}
+
+std::string findFaketimeLibrary() {
+  const char* candidates[] = {
+      "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
+      "/usr/lib/aarch64-linux-gnu/faketime/libfaketime.so.1",
+      "/usr/lib/faketime/libfaketime.so.1",
+      "/usr/local/lib/faketime/libfaketime.so.1",
+  };
+  for (const char* c : candidates) {
+    if (access(c, R_OK) == 0) return c;
+  }
+  return "";
+}
+
+ScreenCell cellOf(VTermScreen* screen, int row, int col, bool callerSide) {
+  ScreenCell out;
+  VTermScreenCell cell{};
+  if (!screen || !vterm_screen_get_cell(screen, VTermPos{row - 1, col - 1}, &cell)) return out;
+  uint32_t cp = cell.chars[0];
+  if (cp == 0 || cp == 0xFFFFFFFFu) {
+    out.text = " ";
+  } else if (callerSide) {
+    if (cp >= kHighByteBase + 0x80 && cp <= kHighByteBase + 0xFF) {
+      out.text = std::string(1, static_cast<char>(cp - kHighByteBase));
+    } else if (cp < 0x80) {
+      out.text = std::string(1, static_cast<char>(cp));
+    } else {
+      out.text = "?";
+    }
+  } else {
+    out.text = utf8(cp);
+  }
+  bool bold = cell.attrs.bold;
+  if (VTERM_COLOR_IS_DEFAULT_FG(&cell.fg)) {
+    out.fg = bold ? 15 : 7;
+  } else if (VTERM_COLOR_IS_INDEXED(&cell.fg)) {
+    int idx = cell.fg.indexed.idx;
+    if (idx < 8) {
+      out.fg = kAnsiToPc[idx] + (bold ? 8 : 0);
+    } else if (idx < 16) {
+      out.fg = kAnsiToPc[idx - 8] + 8;
+    } else {
+      out.fg = -1;
+    }
+  } else {
+    out.fg = -1;
+  }
+  if (VTERM_COLOR_IS_DEFAULT_BG(&cell.bg)) {
+    out.bg = 0;
+  } else if (VTERM_COLOR_IS_INDEXED(&cell.bg)) {
+    out.bg = kAnsiToPc[cell.bg.indexed.idx & 7];
+  } else {
+    out.bg = -1;
+  }
+  if (cell.attrs.reverse) std::swap(out.fg, out.bg);
+  out.blink = cell.attrs.blink;
+  return out;
+}
+
+std::pair<int, int> cursorOf(VTerm* vt) {
+  if (!vt) return {0, 0};
+  VTermPos pos{};
+  vterm_state_get_cursorpos(vterm_obtain_state(vt), &pos);
+  return {pos.row + 1, pos.col + 1};
+}
+
+void writeAll(int fd, std::string_view bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+    } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+      pollfd p{fd, POLLOUT, 0};
+      poll(&p, 1, 10);
+    } else {
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+double NowSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+std::string Printable(std::string_view bytes) {
+  std::string out;
+  char buf[8];
+  for (unsigned char c : bytes) {
+    if (c == '\\') {
+      out += "\\\\";
+    } else if (c >= 32 && c < 127) {
+      out += static_cast<char>(c);
+    } else if (c == 27) {
+      out += "\\e";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else {
+      std::snprintf(buf, sizeof buf, "\\x%02X", c);
+      out += buf;
+    }
+  }
+  return out;
+}
+
+DoorSession::DoorSession() {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = newDirectoryName();
+    if (mkdir(name.c_str(), 0700) == 0) {
+      dir_ = name;
+      break;
+    }
+  }
+  EXPECT_FALSE(dir_.empty()) << "cannot create a door directory";
+}
+
+DoorSession::~DoorSession() {
+  if (pid_ > 0 && !exited_) {
+    kill(pid_, SIGKILL);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+  }
+  for (int fd : {callerMaster_, callerSlave_, sysopMaster_}) {
+    if (fd >= 0) close(fd);
+  }
+  if (callerVt_) vterm_free(callerVt_);
+  if (sysopVt_) vterm_free(sysopVt_);
+  if (!dir_.empty() && !std::getenv("TICKORA_E2E_KEEP")) {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+}
+
+std::string DoorSession::path(std::string_view name) const { return dir_ + "/" + std::string(name); }
+
+void DoorSession::writeFile(std::string_view name, std::string_view bytes) const {
+  std::ofstream out(path(name), std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string DoorSession::readFile(std::string_view name) const {
+  std::ifstream in(path(name), std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+bool DoorSession::fileExists(std::string_view name) const { return access(path(name).c_str(), F_OK) == 0; }
+
+std::vector<std::string> DoorSession::listDir() const {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(dir_, ec)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool DoorSession::start(const DoorLaunch& launch) {
+  callerAnsi_ = launch.callerAnsi;
+  callerRows_ = launch.callerRows;
+  std::string binary = launch.binary.empty() ? std::string(TICKORA_BINARY_DIR) + "/tests/testdoor" : launch.binary;
+  if (access(binary.c_str(), X_OK) != 0) {
+    ADD_FAILURE() << "door binary missing: " << binary;
+    return false;
+  }
+
+  // The caller's line, left raw as a BBS leaves it for a door.
+  winsize callerSize{static_cast<unsigned short>(callerRows_), 80, 0, 0};
+  char callerName[128] = {};
+  if (openpty(&callerMaster_, &callerSlave_, callerName, nullptr, &callerSize) != 0) {
+    ADD_FAILURE() << "openpty: " << std::strerror(errno);
+    return false;
+  }
+  termios raw{};
+  tcgetattr(callerSlave_, &raw);
+  cfmakeraw(&raw);
+  cfsetispeed(&raw, B38400);
+  cfsetospeed(&raw, B38400);
+  tcsetattr(callerSlave_, TCSANOW, &raw);
+  setCloexec(callerMaster_);
+  setCloexec(callerSlave_);
+  setNonBlocking(callerMaster_);
+
+  // The door's own terminal.
+  winsize sysopSize{25, 80, 0, 0};
+  int sysopSlave = -1;
+  if (openpty(&sysopMaster_, &sysopSlave, nullptr, nullptr, &sysopSize) != 0) {
+    ADD_FAILURE() << "openpty: " << std::strerror(errno);
+    return false;
+  }
+  setCloexec(sysopMaster_);
+  setNonBlocking(sysopMaster_);
+
+  callerVt_ = vterm_new(callerRows_, 80);
+  vterm_set_utf8(callerVt_, 1);
+  vterm_output_set_callback(callerVt_, &DoorSession::callerOutput, this);
+  callerScreen_ = vterm_obtain_screen(callerVt_);
+  vterm_screen_reset(callerScreen_, 1);
+
+  sysopVt_ = vterm_new(25, 80);
+  vterm_set_utf8(sysopVt_, 1);
+  vterm_output_set_callback(sysopVt_, &DoorSession::sysopOutput, this);
+  sysopScreen_ = vterm_obtain_screen(sysopVt_);
+  vterm_screen_reset(sysopScreen_, 1);
+
+  // The environment: a clean one, so the door sees only what a BBS gives it.
+  std::vector<std::string> env;
+  auto passThrough = [&env](const char* name) {
+    if (const char* v = std::getenv(name)) env.push_back(std::string(name) + "=" + v);
+  };
+  passThrough("PATH");
+  passThrough("UBSAN_OPTIONS");
+  env.push_back("HOME=" + dir_);
+  env.push_back("TERM=xterm-256color");
+  env.push_back("LANG=C.UTF-8");
+  env.push_back("SHELL=/bin/sh");
+  env.push_back(std::string("VANTORY_COM1=") + callerName);
+  std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+  if (!launch.fakeTime.empty()) {
+    std::string lib = findFaketimeLibrary();
+    if (lib.empty()) {
+      ADD_FAILURE() << "libfaketime is not installed";
+      return false;
+    }
+    env.push_back("LD_PRELOAD=" + lib);
+    env.push_back("FAKETIME=" + launch.fakeTime);
+    env.push_back("FAKETIME_DONT_RESET=1");
+    // The sanitizer runtime wants to come first; libfaketime is preloaded.
+    asan += std::string(asan.empty() ? "" : ":") + "verify_asan_link_order=0";
+  }
+  if (!asan.empty()) env.push_back("ASAN_OPTIONS=" + asan);
+  for (const auto& [name, value] : launch.env) env.push_back(name + "=" + value);
+
+  std::vector<std::string> args{binary};
+  args.insert(args.end(), launch.args.begin(), launch.args.end());
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  pid_ = fork();
+  if (pid_ < 0) {
+    ADD_FAILURE() << "fork: " << std::strerror(errno);
+    return false;
+  }
+  if (pid_ == 0) {
+    setsid();
+    ioctl(sysopSlave, TIOCSCTTY, 0);
+    dup2(sysopSlave, 0);
+    dup2(sysopSlave, 1);
+    dup2(sysopSlave, 2);
+    if (sysopSlave > 2) close(sysopSlave);
+    if (chdir(dir_.c_str()) != 0) _exit(126);
+    signal(SIGPIPE, SIG_DFL);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  close(sysopSlave);
+  return true;
+}
+
+bool DoorSession::running() {
+  reap();
+  return pid_ > 0 && !exited_;
+}
+
+void DoorSession::reap() {
+  if (pid_ <= 0 || exited_) return;
+  int status = 0;
+  pid_t r = waitpid(pid_, &status, WNOHANG);
+  if (r == pid_) {
+    exited_ = true;
+    exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+  }
+}
+
+void DoorSession::callerOutput(const char* s, size_t len, void* user) {
+  auto* self = static_cast<DoorSession*>(user);
+  if (self->callerAnsi_) self->callerAnswers_.append(s, len);
+}
+
+void DoorSession::sysopOutput(const char* s, size_t len, void* user) {
+  static_cast<DoorSession*>(user)->sysopAnswers_.append(s, len);
+}
+
+void DoorSession::feedCaller(const char* data, size_t size) {
+  callerRaw_.append(data, size);
+  std::string mapped;
+  mapped.reserve(size * 2);
+  for (size_t i = 0; i < size; ++i) {
+    auto c = static_cast<unsigned char>(data[i]);
+    if (c < 0x80) {
+      mapped += static_cast<char>(c);
+    } else {
+      mapped += utf8(kHighByteBase + c);
+    }
+  }
+  vterm_input_write(callerVt_, mapped.data(), mapped.size());
+  if (!callerAnswers_.empty() && callerMaster_ >= 0) {
+    writeAll(callerMaster_, callerAnswers_);
+  }
+  callerAnswers_.clear();
+}
+
+void DoorSession::feedSysop(const char* data, size_t size) {
+  sysopRaw_.append(data, size);
+  vterm_input_write(sysopVt_, data, size);
+  if (!sysopAnswers_.empty() && sysopMaster_ >= 0) writeAll(sysopMaster_, sysopAnswers_);
+  sysopAnswers_.clear();
+}
+
+void DoorSession::readAvailable(int timeoutMs) {
+  pollfd fds[2];
+  int n = 0;
+  int callerIndex = -1;
+  int sysopIndex = -1;
+  if (callerMaster_ >= 0 && !callerPaused_) {
+    callerIndex = n;
+    fds[n++] = pollfd{callerMaster_, POLLIN, 0};
+  }
+  if (sysopMaster_ >= 0) {
+    sysopIndex = n;
+    fds[n++] = pollfd{sysopMaster_, POLLIN, 0};
+  }
+  if (n == 0) {
+    usleep(static_cast<useconds_t>(timeoutMs) * 1000);
+    reap();
+    return;
+  }
+  int r = poll(fds, static_cast<nfds_t>(n), timeoutMs);
+  if (r > 0) {
+    char buf[65536];
+    if (callerIndex >= 0 && fds[callerIndex].revents) {
+      ssize_t got = read(callerMaster_, buf, sizeof buf);
+      if (got > 0) feedCaller(buf, static_cast<size_t>(got));
+    }
+    if (sysopIndex >= 0 && fds[sysopIndex].revents) {
+      ssize_t got = read(sysopMaster_, buf, sizeof buf);
+      if (got > 0) {
+        feedSysop(buf, static_cast<size_t>(got));
+      } else if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
+        // Every holder of the door's terminal has closed it: the door ended.
+        close(sysopMaster_);
+        sysopMaster_ = -1;
+      }
+    }
+  }
+  reap();
+}
+
+void DoorSession::pump(double seconds) {
+  double end = NowSeconds() + seconds;
+  do {
+    double left = end - NowSeconds();
+    readAvailable(std::max(0, std::min(20, static_cast<int>(left * 1000))));
+  } while (NowSeconds() < end);
+}
+
+bool DoorSession::waitForCallerBytes(std::string_view bytes, double timeoutSeconds, size_t fromOffset) {
+  double end = NowSeconds() + timeoutSeconds;
+  for (;;) {
+    if (callerRaw_.size() >= fromOffset && callerRaw_.find(bytes, fromOffset) != std::string::npos) return true;
+    if (NowSeconds() >= end) return false;
+    readAvailable(20);
+  }
+}
+
+bool DoorSession::waitForCallerText(std::string_view text, double timeoutSeconds, size_t fromOffset) {
+  double end = NowSeconds() + timeoutSeconds;
+  for (;;) {
+    for (int row = 1; row <= callerRows_; ++row) {
+      if (screenRow(row).find(text) != std::string::npos) return true;
+    }
+    if (callerRaw_.size() >= fromOffset && callerRaw_.find(text, fromOffset) != std::string::npos) return true;
+    if (NowSeconds() >= end) return false;
+    readAvailable(20);
+  }
+}
+
+bool DoorSession::waitForSysopText(std::string_view text, double timeoutSeconds) {
+  double end = NowSeconds() + timeoutSeconds;
+  for (;;) {
+    for (int row = 1; row <= 25; ++row) {
+      if (sysopRow(row).find(text) != std::string::npos) return true;
+    }
+    if (NowSeconds() >= end) return false;
+    readAvailable(20);
+  }
+}
+
+std::string DoorSession::callerSince(size_t mark) const {
+  return mark <= callerRaw_.size() ? callerRaw_.substr(mark) : std::string();
+}
+
+std::string DoorSession::screenRow(int row) const {
+  std::string out;
+  for (int col = 1; col <= 80; ++col) out += cellOf(callerScreen_, row, col, true).text;
+  return out;
+}
+
+std::string DoorSession::sysopRow(int row) const {
+  std::string out;
+  for (int col = 1; col <= 80; ++col) out += cellOf(sysopScreen_, row, col, false).text;
+  return out;
+}
+
+ScreenCell DoorSession::callerCell(int row, int col) const { return cellOf(callerScreen_, row, col, true); }
+ScreenCell DoorSession::sysopCell(int row, int col) const { return cellOf(sysopScreen_, row, col, false); }
+std::pair<int, int> DoorSession::callerCursor() const { return cursorOf(callerVt_); }
+std::pair<int, int> DoorSession::sysopCursor() const { return cursorOf(sysopVt_); }
+
+std::string DoorSession::callerScreenDump() const {
+  std::string out;
+  for (int row = 1; row <= callerRows_; ++row) out += Printable(screenRow(row)) + "\n";
+  return out;
+}
+
+std::string DoorSession::sysopScreenDump() const {
+  std::string out;
+  for (int row = 1; row <= 25; ++row) out += sysopRow(row) + "\n";
+  return out;
+}
+
+void DoorSession::sendToCaller(std::string_view bytes) {
+  if (callerMaster_ >= 0) writeAll(callerMaster_, bytes);
+}
+
+void DoorSession::sendSysopKeys(std::string_view bytes) {
+  if (sysopMaster_ >= 0) writeAll(sysopMaster_, bytes);
+}
+
+void DoorSession::hangUpCaller() {
+  if (callerMaster_ >= 0) close(callerMaster_);
+  if (callerSlave_ >= 0) close(callerSlave_);
+  callerMaster_ = -1;
+  callerSlave_ = -1;
+}
+
+void DoorSession::signalDoor(int sig) {
+  if (pid_ > 0 && !exited_) kill(pid_, sig);
+}
+
+int DoorSession::waitForExit(double timeoutSeconds) {
+  double end = NowSeconds() + timeoutSeconds;
+  while (running() && NowSeconds() < end) readAvailable(20);
+  if (running()) {
+    kill(pid_, SIGKILL);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    exited_ = true;
+    exitStatus_ = -1000;
+    return exitStatus_;
+  }
+  // Take in what the door wrote just before it ended.
+  double drainEnd = NowSeconds() + 0.3;
+  size_t before = callerRaw_.size() + sysopRaw_.size();
+  while (NowSeconds() < drainEnd) {
+    readAvailable(20);
+    size_t now = callerRaw_.size() + sysopRaw_.size();
+    if (now == before && sysopMaster_ < 0) break;
+    before = now;
+  }
+  return exitStatus_;
+}

@@ -1,0 +1,153 @@
+// Runs a door binary the way a BBS does, for end-to-end tests.
+//
+// The door gets a door directory of its own (a fresh temporary directory it
+// runs in), a pseudo-terminal as the caller's line (VANTORY_COM1 names the
+// slave) and a second pseudo-terminal as its own terminal, where the sysop
+// sits (stdin, stdout and stderr, the controlling terminal,
+// TERM=xterm-256color). Optionally it runs under faketime, started at a
+// chosen time and sped up.
+//
+// Both masters are read in a non-blocking poll loop whenever the test waits.
+// The caller's bytes are kept raw (for byte-exact checks) and fed to a
+// libvterm screen that plays the caller's terminal; it answers the cursor
+// position request when the test wants an ANSI terminal and stays mute
+// otherwise. The sysop terminal's bytes feed a second libvterm screen of
+// 80x25, the local view as the sysop sees it.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+struct VTerm;
+struct VTermScreen;
+
+// What a test starts.
+struct DoorLaunch {
+  // Path of the binary; the test door unless set.
+  std::string binary;
+  // The arguments after the program name (the config path, a switch...).
+  std::vector<std::string> args;
+  // faketime's argument, for example "@2026-12-20 12:00:10 x10"; empty runs
+  // on the real clock.
+  std::string fakeTime;
+  // The caller's terminal answers the ANSI probe.
+  bool callerAnsi = true;
+  int callerRows = 24;
+  // Further environment variables for the door.
+  std::vector<std::pair<std::string, std::string>> env;
+};
+
+// One character cell of an emulated screen.
+struct ScreenCell {
+  std::string text;  // the caller side: one code-page-437 byte; the sysop side: UTF-8
+  int fg = 7;        // PC colour number 0..15 (bold counts as bright)
+  int bg = 0;        // 0..7
+  bool blink = false;
+};
+
+class DoorSession {
+ public:
+  DoorSession();
+  ~DoorSession();
+  DoorSession(const DoorSession&) = delete;
+  DoorSession& operator=(const DoorSession&) = delete;
+
+  // The door directory and files in it.
+  const std::string& dir() const { return dir_; }
+  std::string path(std::string_view name) const;
+  void writeFile(std::string_view name, std::string_view bytes) const;
+  std::string readFile(std::string_view name) const;
+  bool fileExists(std::string_view name) const;
+  // Names in the door directory, sorted.
+  std::vector<std::string> listDir() const;
+
+  // Starts the door. Returns false (with a test failure) when it cannot.
+  bool start(const DoorLaunch& launch);
+  pid_t pid() const { return pid_; }
+  bool running();
+
+  // Reads whatever both terminals have for about the given time.
+  void pump(double seconds);
+  // Waits until the text shows on the caller's screen (any row) or, failing
+  // that, in the raw bytes the caller received since the given offset.
+  bool waitForCallerText(std::string_view text, double timeoutSeconds, size_t fromOffset = 0);
+  // Waits until the raw bytes since the offset contain the text.
+  bool waitForCallerBytes(std::string_view bytes, double timeoutSeconds, size_t fromOffset = 0);
+  // Waits until the text shows on the sysop's screen (UTF-8).
+  bool waitForSysopText(std::string_view text, double timeoutSeconds);
+
+  // Everything the caller has received, raw; and its length so far, as a
+  // mark for callerSince().
+  const std::string& callerRaw() const { return callerRaw_; }
+  size_t callerMark() const { return callerRaw_.size(); }
+  std::string callerSince(size_t mark) const;
+  // Everything the door's own terminal received, raw.
+  const std::string& sysopRaw() const { return sysopRaw_; }
+
+  // Rows are 1-based. The caller's rows are code-page-437 bytes, the sysop's
+  // UTF-8, both with trailing blanks kept (80 cells).
+  std::string screenRow(int row) const;
+  std::string sysopRow(int row) const;
+  ScreenCell callerCell(int row, int col) const;
+  ScreenCell sysopCell(int row, int col) const;
+  // Cursor position (1-based row, column) of each screen.
+  std::pair<int, int> callerCursor() const;
+  std::pair<int, int> sysopCursor() const;
+  // The whole screens, rows joined by "\n", for failure messages.
+  std::string callerScreenDump() const;
+  std::string sysopScreenDump() const;
+
+  // What the caller types, and what the sysop types (key sequences such as
+  // "\x1bOR" for F3 or "\x1b[19~" for F8).
+  void sendToCaller(std::string_view bytes);
+  void sendSysopKeys(std::string_view bytes);
+  // While paused, the caller's master is not read: the line fills up and the
+  // door's sending blocks, as with a caller that stopped reading.
+  void pauseCallerReading(bool paused) { callerPaused_ = paused; }
+  // The caller's side closes: the master and the harness's own slave.
+  void hangUpCaller();
+  void signalDoor(int sig);
+
+  // Waits for the door to end: its exit code, -signal when killed by one, or
+  // -1000 when it did not end in time (it is then killed).
+  int waitForExit(double timeoutSeconds);
+
+ private:
+  void readAvailable(int timeoutMs);
+  void feedCaller(const char* data, size_t size);
+  void feedSysop(const char* data, size_t size);
+  void reap();
+  static void callerOutput(const char* s, size_t len, void* user);
+  static void sysopOutput(const char* s, size_t len, void* user);
+
+  std::string dir_;
+  pid_t pid_ = -1;
+  int exitStatus_ = 0;
+  bool exited_ = false;
+
+  int callerMaster_ = -1;
+  int callerSlave_ = -1;
+  int sysopMaster_ = -1;
+  bool callerPaused_ = false;
+  bool callerAnsi_ = true;
+  int callerRows_ = 24;
+
+  std::string callerRaw_;
+  std::string sysopRaw_;
+  std::string callerAnswers_;  // what the caller's terminal says back
+  std::string sysopAnswers_;
+
+  VTerm* callerVt_ = nullptr;
+  VTermScreen* callerScreen_ = nullptr;
+  VTerm* sysopVt_ = nullptr;
+  VTermScreen* sysopScreen_ = nullptr;
+};
+
+// Monotonic seconds, for tests that pace themselves.
+double NowSeconds();
+// Escapes control and high bytes for readable failure messages.
+std::string Printable(std::string_view bytes);

@@ -1,0 +1,82 @@
+// Clock readings and the arithmetic on them, across midnight.
+#include "platform/clock.h"
+
+#include <gtest/gtest.h>
+#include <time.h>
+
+#include <regex>
+
+namespace {
+
+TEST(ClockArithmetic, SecondsBetweenWrapsAtMidnight) {
+  struct Case {
+    const char* name;
+    double earlier, later, expected;
+  };
+  const Case cases[] = {
+      {"same moment", 3600.5, 3600.5, 0},
+      {"later the same day", 100.25, 160.75, 60.5},
+      {"30 s before midnight to 10 s after", 86370, 10, 40},
+      {"just before midnight to just after", 86399.75, 0.25, 0.5},
+      {"midnight exactly", 86390, 0, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_DOUBLE_EQ(SecondsBetween(c.earlier, c.later), c.expected);
+  }
+}
+
+TEST(ClockArithmetic, MinutesBetweenWrapsAtMidnight) {
+  struct Case {
+    const char* name;
+    int earlier, later, expected;
+  };
+  const Case cases[] = {
+      {"same minute", 600, 600, 0},
+      {"later the same day", 600, 645, 45},
+      {"23:59 to 00:00", 1439, 0, 1},
+      {"23:30 to 00:15", 1410, 15, 45},
+      {"00:00 to 23:59", 0, 1439, 1439},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(MinutesBetween(c.earlier, c.later), c.expected);
+  }
+}
+
+TEST(ClockReading, FieldsAgreeWithEachOtherAndTheSystemClock) {
+  time_t before = time(nullptr);
+  ClockReading reading = ReadClock();
+  time_t after = time(nullptr);
+
+  EXPECT_TRUE(std::regex_match(reading.date, std::regex(R"(\d\d-\d\d-\d{4})"))) << reading.date;
+  EXPECT_TRUE(std::regex_match(reading.time, std::regex(R"(\d\d:\d\d:\d\d)"))) << reading.time;
+  EXPECT_EQ(reading.hhmm, reading.time.substr(0, 5));
+  int hours = std::stoi(reading.time.substr(0, 2));
+  int minutes = std::stoi(reading.time.substr(3, 2));
+  int seconds = std::stoi(reading.time.substr(6, 2));
+  EXPECT_EQ(reading.minuteOfDay, hours * 60 + minutes);
+  EXPECT_GE(reading.seconds, hours * 3600 + minutes * 60 + seconds);
+  EXPECT_LT(reading.seconds, hours * 3600 + minutes * 60 + seconds + 1);
+
+  // The reading is local time of the moment it was taken.
+  tm local{};
+  localtime_r(&before, &local);
+  if (before == after) {
+    char date[16];
+    strftime(date, sizeof date, "%m-%d-%Y", &local);
+    EXPECT_EQ(reading.date, date);
+    EXPECT_EQ(seconds, local.tm_sec);
+  }
+}
+
+TEST(ClockReading, MonotonicClockMovesForward) {
+  double first = MonotonicSeconds();
+  timespec pause{0, 20 * 1000 * 1000};
+  nanosleep(&pause, nullptr);
+  double second = MonotonicSeconds();
+  EXPECT_GE(second - first, 0.02);
+  EXPECT_LT(second - first, 5);
+}
+
+}  // namespace

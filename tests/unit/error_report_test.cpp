@@ -1,0 +1,334 @@
+// Run-time failures: the error texts and log lines, the traps that take a
+// failure with their module's position, the report on the local screen, the
+// error log VANTORY.ERR, and the big letters of the banner.
+#include "door/error_report.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "caller_line.h"
+#include "door/door.h"
+#include "platform/console.h"
+#include "platform/keyboard.h"
+
+namespace {
+
+// What the local screen and the terminal flags were when the process ended,
+// written by an exit handler in the dying child and read back by the test.
+struct FinalState {
+  ConsoleCell cells[kConsoleRows + 1][kConsoleCols + 1];
+  int16_t localMode;
+  int16_t localDisplay;
+};
+std::string finalStatePath;
+
+void saveFinalState() {
+  FinalState state{};
+  for (int row = 1; row <= kConsoleRows; ++row)
+    for (int col = 1; col <= kConsoleCols; ++col) state.cells[row][col] = ConsoleReadCell(row, col);
+  state.localMode = CallerInfo.LocalMode;
+  state.localDisplay = CallerInfo.LocalDisplay;
+  if (FILE* f = std::fopen(finalStatePath.c_str(), "wb")) {
+    std::fwrite(&state, sizeof state, 1, f);
+    std::fclose(f);
+  }
+}
+
+// Runs in the child before the statement that ends the program.
+void keepFinalState() { std::atexit(saveFinalState); }
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string rowText(const FinalState& state, int row) {
+  std::string text;
+  for (int col = 1; col <= kConsoleCols; ++col) text += static_cast<char>(state.cells[row][col].ch);
+  return text;
+}
+
+// Each test runs in a fresh working directory, where the log is written.
+class ReportErrorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/vantory-report-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    ASSERT_NE(getcwd(savedCwd_, sizeof savedCwd_), nullptr);
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    finalStatePath = dir_ + "/final-state";
+    ResetDoorTerminal();
+    CallerInfo.LocalMode = 1;
+    CallerInfo.LocalDisplay = 0;
+    // Keys cut the banner's and the report's waits short.
+    for (int i = 0; i < 4; ++i) ConsolePushKey("x");
+  }
+  void TearDown() override {
+    ASSERT_EQ(chdir(savedCwd_), 0);
+    std::string command = "rm -rf '" + dir_ + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+  }
+
+  std::string Log() { return readFile(dir_ + "/VANTORY.ERR"); }
+  FinalState Final() {
+    FinalState state{};
+    std::ifstream in(finalStatePath, std::ios::binary);
+    in.read(reinterpret_cast<char*>(&state), sizeof state);
+    EXPECT_TRUE(in.good()) << "the exit handler left no state";
+    return state;
+  }
+
+  std::string dir_;
+  char savedCwd_[4096];
+};
+
+// The date and time of a log line as the clock gives them.
+const char* kStamp = R"( ON \d\d-\d\d-\d{4} AT \d\d:\d\d:\d\d\r\n)";
+
+TEST(ErrorText, TableAndUndefinedNumbers) {
+  struct Case {
+    int number;
+    const char* text;
+  } cases[] = {
+      {1, "NEXT without FOR"},        {6, "Overflow"},         {11, "Division by Zero"},
+      {53, "File not found"},         {61, "Disk Full"},       {62, "Input Past End"},
+      {68, "Device unavailable"},     {75, "Path/File access error"},
+      {76, "Path not found"},         {8, "Undefined error"},  {0, "Undefined error"},
+      {-53, "Undefined error"},       {77, "Undefined error"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.number);
+    EXPECT_EQ(ErrorText(c.number), c.text);
+  }
+}
+
+TEST(ErrorLogLine, NumbersStandBetweenBlanks) {
+  struct Case {
+    const char* name;
+    int number;
+    int position;
+    const char* report;
+    const char* pending;
+  } cases[] = {
+      {"drop file missing", 53, 30,
+       "Vantory: ERROR #  53  in Line 30  ON 12-20-1993 AT 21:05:44",
+       "Vantory: ERROR #  53  AT LINE  30  ON 12-20-1993 AT 21:05:44"},
+      {"game failure", 8, 0, "Vantory: ERROR #  8  in Line 0  ON 12-20-1993 AT 21:05:44",
+       "Vantory: ERROR #  8  AT LINE  0  ON 12-20-1993 AT 21:05:44"},
+      {"output step", 61, 22222,
+       "Vantory: ERROR #  61  in Line 22222  ON 12-20-1993 AT 21:05:44",
+       "Vantory: ERROR #  61  AT LINE  22222  ON 12-20-1993 AT 21:05:44"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ReportErrorLogLine(c.number, c.position, "12-20-1993", "21:05:44"), c.report);
+    EXPECT_EQ(PendingErrorLogLine(c.number, c.position, "12-20-1993", "21:05:44"), c.pending);
+  }
+}
+
+TEST(ReportSwitchesToLocal, OnlyTheStepsBeforeTheConnection) {
+  for (int position : {10, 20, 30, 40, 50, 60, 70}) {
+    SCOPED_TRACE(position);
+    EXPECT_TRUE(ReportSwitchesToLocal(position));
+  }
+  for (int position : {0, 11, 19, 75, 80, 9907, 9916, 100}) {
+    SCOPED_TRACE(position);
+    EXPECT_FALSE(ReportSwitchesToLocal(position));
+  }
+}
+
+TEST_F(ReportErrorTest, MissingDropFileIsShownLocallyLoggedAndNotSentToTheCaller) {
+  CallerLine line;
+  ASSERT_TRUE(line.Opened());
+  CallerInfo.LocalMode = 0;
+  CallerInfo.LocalDisplay = 0;
+  EXPECT_EXIT(
+      {
+        keepFinalState();
+        ReportError(53, 30);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_TRUE(std::regex_match(
+      Log(), std::regex(std::string(R"(Vantory: ERROR #  53  in Line 30 )") + kStamp)))
+      << Log();
+  EXPECT_EQ(line.Received(), "");
+
+  const FinalState state = Final();
+  EXPECT_EQ(state.localMode, 1);
+  EXPECT_EQ(state.localDisplay, -1);
+  // An empty line, then the text in blinking bright red and the rest in white.
+  EXPECT_EQ(rowText(state, 2).substr(0, 31), "File not found  Aborting.......");
+  EXPECT_EQ(state.cells[2][1].attr, ConsoleMakeAttribute(28, 0));
+  EXPECT_EQ(state.cells[2][15].attr, ConsoleMakeAttribute(15, 0));
+}
+
+TEST_F(ReportErrorTest, LaterPositionsKeepTheSessionRemote) {
+  CallerInfo.LocalMode = 0;
+  CallerInfo.LocalDisplay = 0;
+  EXPECT_EXIT(
+      {
+        keepFinalState();
+        ReportError(62, 9906);
+      },
+      ::testing::ExitedWithCode(0), "");
+  const FinalState state = Final();
+  EXPECT_EQ(state.localMode, 0);
+  EXPECT_EQ(state.localDisplay, 0);
+  // Shown whatever LocalDisplay says.
+  EXPECT_EQ(rowText(state, 2).substr(0, 31), "Input Past End  Aborting.......");
+}
+
+TEST_F(ReportErrorTest, UndefinedNumberShownAsSuchAndLoggedWithItsNumber) {
+  EXPECT_EXIT(
+      {
+        keepFinalState();
+        ReportError(8, 0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_TRUE(std::regex_match(
+      Log(), std::regex(std::string(R"(Vantory: ERROR #  8  in Line 0 )") + kStamp)))
+      << Log();
+  EXPECT_EQ(rowText(Final(), 2).substr(0, 32), "Undefined error  Aborting.......");
+}
+
+TEST_F(ReportErrorTest, TwoFailuresLeaveTwoLinesOldestFirst) {
+  EXPECT_EXIT(ReportError(53, 30), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(ReportError(61, 0), ::testing::ExitedWithCode(0), "");
+  EXPECT_TRUE(std::regex_match(
+      Log(), std::regex(std::string(R"(Vantory: ERROR #  53  in Line 30 )") + kStamp +
+                        R"(Vantory: ERROR #  61  in Line 0 )" + kStamp)))
+      << Log();
+}
+
+TEST_F(ReportErrorTest, UnwritableLogStillEndsTheProgram) {
+  // A directory in the log's place makes the append fail.
+  ASSERT_EQ(mkdir("VANTORY.ERR", 0755), 0);
+  EXPECT_EXIT(ReportError(53, 30), ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(ReportErrorTest, InnermostArmedTrapTakesTheFailure) {
+  struct Case {
+    const char* name;
+    void (*raise)();
+    const char* logged;
+    bool banner;
+  } cases[] = {
+      {"door core trap shows the banner",
+       [] {
+         TrapScope trap(Module::Vantory, 10);
+         RaiseRuntimeError(53);
+       },
+       "Vantory: ERROR #  53  in Line 10 ", true},
+      {"a reader inside the start-up",
+       [] {
+         TrapScope outer(Module::Vantory, 13);
+         TrapScope inner(Module::Getsys, 30);
+         RaiseRuntimeError(53);
+       },
+       "Vantory: ERROR #  53  in Line 30 ", false},
+      {"the outer trap again after the inner scope ended",
+       [] {
+         TrapScope outer(Module::Vantory, 9907);
+         { TrapScope inner(Module::Getsys, 75); }
+         RaiseRuntimeError(62);
+       },
+       "Vantory: ERROR #  62  in Line 9907 ", true},
+      {"the game's trap reports position 0",
+       [] {
+         TrapScope trap(Module::Tickora);
+         PlacePosition(Module::Vantory, 9906);
+         RaiseRuntimeError(6);
+       },
+       "Vantory: ERROR #  6  in Line 0 ", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove("VANTORY.ERR");
+    EXPECT_EXIT(
+        {
+          keepFinalState();
+          c.raise();
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_TRUE(std::regex_match(Log(), std::regex(std::string(c.logged) + kStamp))) << Log();
+    const FinalState state = Final();
+    bool blockSeen = false;
+    for (int row = 8; row <= 15; ++row)
+      for (int col = 15; col <= 62; ++col)
+        if (state.cells[row][col].ch == 219 && state.cells[row][col].attr == 12) blockSeen = true;
+    EXPECT_EQ(blockSeen, c.banner);
+  }
+}
+
+TEST(BigText, ErrorBannerCellsFollowTheFont) {
+  ConsoleReset();
+  // Unset pixels leave what was on the screen.
+  for (int row = 1; row <= kConsoleRows; ++row)
+    for (int col = 1; col <= kConsoleCols; ++col) ConsoleWriteCell(row, col, 'x', 7);
+  BigText("ERROR!", "", 8, 15, 12);
+  const std::string text = "ERROR!";
+  int drawn = 0;
+  for (int row = 1; row <= kConsoleRows; ++row) {
+    for (int col = 1; col <= kConsoleCols; ++col) {
+      bool set = false;
+      if (row >= 8 && row <= 15 && col >= 15 && col <= 62) {
+        const int i = (col - 15) / 8;
+        const int k = (col - 15) % 8;
+        const unsigned char bits = ConsoleFontGlyph(static_cast<unsigned char>(text[i]))[row - 8];
+        set = (bits & (0x80 >> k)) != 0;
+      }
+      const ConsoleCell cell = ConsoleReadCell(row, col);
+      SCOPED_TRACE(testing::Message() << "row " << row << " col " << col);
+      if (set) {
+        ++drawn;
+        EXPECT_EQ(cell.ch, 219);
+        EXPECT_EQ(cell.attr, 12);
+      } else {
+        EXPECT_EQ(cell.ch, 'x');
+        EXPECT_EQ(cell.attr, 7);
+      }
+    }
+  }
+  EXPECT_GT(drawn, 6 * 8) << "the font draws the letters";
+}
+
+TEST(BigText, GivenBlockAndEmptyText) {
+  ConsoleReset();
+  BigText("", "", 1, 1, 12);
+  for (int row = 1; row <= kConsoleRows; ++row) EXPECT_EQ(ConsoleRowText(row), std::string(80, ' '));
+
+  BigText("I", "*", 3, 70, 0x1E);
+  const unsigned char* glyph = ConsoleFontGlyph('I');
+  for (int r = 0; r < 8; ++r) {
+    for (int k = 0; k < 8; ++k) {
+      const ConsoleCell cell = ConsoleReadCell(3 + r, 70 + k);
+      const bool set = (glyph[r] & (0x80 >> k)) != 0;
+      EXPECT_EQ(cell.ch, set ? '*' : ' ') << r << "," << k;
+      if (set) {
+        EXPECT_EQ(cell.attr, 0x1E);
+      }
+    }
+  }
+}
+
+TEST(BigText, CellsPastTheScreenEdgeAreLeftOut) {
+  ConsoleReset();
+  BigText("ERROR!", "", 22, 60, 12);
+  // Columns 60..80 of rows 22..25 only; nothing wrapped onto other rows.
+  for (int row = 1; row < 22; ++row) EXPECT_EQ(ConsoleRowText(row), std::string(80, ' '));
+  for (int row = 22; row <= 25; ++row)
+    EXPECT_EQ(ConsoleRowText(row).substr(0, 59), std::string(59, ' '));
+}
+
+}  // namespace

@@ -1,0 +1,166 @@
+// Events at poll points and the door's waits: trapped keys and a carrier loss
+// are dispatched, nothing runs once the program is ending, and the waits end
+// at their deadline or on a key without spinning over input already queued.
+#include "door/events.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "caller_line.h"
+#include "door/door.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "platform/serial.h"
+#include "platform/wait.h"
+
+namespace {
+
+class EventsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetDoorTerminal();
+    CallerInfo.LocalMode = 1;
+    CallerInfo.LocalDisplay = 0;
+    CallerInfo.ConnectSpeed = "LOCAL";
+    CallerInfo.PrinterOn = 0;
+    SessionClock.inactivityLimit = 240;
+    LastActivity = static_cast<float>(ReadClock().seconds);
+    HotKeyEnable(HotKey::F3, true);
+  }
+  void TearDown() override {
+    HotKeyEnable(HotKey::F3, false);
+    ConsoleClearKeys();
+  }
+};
+
+// Seconds a call takes, and the wake-ups it cost.
+template <typename F>
+double timed(F call, unsigned long& wakeups) {
+  const unsigned long before = WaitWakeups();
+  const double start = MonotonicSeconds();
+  call();
+  wakeups = WaitWakeups() - before;
+  return MonotonicSeconds() - start;
+}
+
+TEST_F(EventsTest, TrappedKeyRunsItsHandlerOtherKeysStayQueued) {
+  ConsolePushHotKey(HotKey::F3);
+  PollEvents();
+  EXPECT_EQ(CallerInfo.PrinterOn, -1);
+  EXPECT_FALSE(ConsoleKeyWaiting());
+
+  // A key whose trap is off is an ordinary extended key for DoorInput.
+  HotKeyEnable(HotKey::F3, false);
+  ConsolePushHotKey(HotKey::F3);
+  PollEvents();
+  EXPECT_EQ(CallerInfo.PrinterOn, -1);
+  EXPECT_EQ(ConsoleReadKey(), std::string("\0=", 2));
+}
+
+TEST_F(EventsTest, CarrierLossEndsTheSessionOnlyWhileArmed) {
+  CallerLine line;
+  ASSERT_TRUE(line.Opened());
+  CallerInfo.LocalMode = 0;
+  SerialArmCarrierEvent(false);
+  SerialNoteHangup();
+  PollEvents();  // not armed: the session goes on
+  SUCCEED();
+  EXPECT_EXIT(
+      {
+        SerialArmCarrierEvent(true);
+        SerialNoteHangup();
+        PollEvents();
+        std::_Exit(1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(EventsTest, NothingIsDispatchedOnceTheProgramEnds) {
+  EXPECT_EXIT(
+      {
+        EventsStop();
+        ConsolePushHotKey(HotKey::F3);
+        PollEvents();
+        std::_Exit(CallerInfo.PrinterOn == 0 && EventsStopped() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(EventsTest, WaitSecondsOrKeyTakesTheKey) {
+  ConsolePushKey("a");
+  ConsolePushKey("b");
+  unsigned long wakeups = 0;
+  EXPECT_LT(timed([] { WaitSecondsOrKey(5); }, wakeups), 0.5);
+  EXPECT_EQ(ConsoleReadKey(), "b");
+
+  const double seconds = timed([] { WaitSecondsOrKey(1); }, wakeups);
+  EXPECT_GE(seconds, 0.95);
+  EXPECT_LT(seconds, 1.5);
+  EXPECT_LE(wakeups, 3u);
+}
+
+TEST_F(EventsTest, DelayDoesNotSpinOverQueuedInput) {
+  CallerLine line;
+  ASSERT_TRUE(line.Opened());
+  CallerInfo.LocalMode = 0;
+  line.Type("abc");
+  ConsolePushKey("k");
+  unsigned long wakeups = 0;
+  const double seconds = timed([] { Delay(1); }, wakeups);
+  EXPECT_GE(seconds, 0.95);
+  EXPECT_LT(seconds, 1.5);
+  EXPECT_LE(wakeups, 4u);
+  // Nothing was taken from the queues.
+  EXPECT_EQ(SerialBuffered(), 3u);
+  EXPECT_EQ(ConsoleReadKey(), "k");
+  SerialArmCarrierEvent(false);
+}
+
+TEST_F(EventsTest, WaitForDoorActivityEndsAtTheEarliestDeadline) {
+  struct Case {
+    const char* name;
+    bool remote;
+    double idle;      // seconds since LastActivity
+    double seconds;   // the caller's own limit
+    double expected;  // how long the wait should take
+  } cases[] = {
+      {"the given seconds", false, 0, 0.6, 0.6},
+      {"just past the inactivity limit", false, 239.6, 5, 0.45},
+      {"start of the first port-refresh window", true, 49.5, 5, 0.5},
+      {"start of the second port-refresh window", true, 109.4, 5, 0.6},
+      {"inside a window: at once", true, 52, 5, 0},
+      {"a local session has no refresh window", false, 49.5, 0.8, 0.8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CallerInfo.LocalMode = c.remote ? 0 : 1;
+    CallerInfo.ConnectSpeed = c.remote ? "2400" : "LOCAL";
+    const double now = ReadClock().seconds;
+    LastActivity = static_cast<float>(now - c.idle);
+    unsigned long wakeups = 0;
+    const double seconds = timed([&c] { WaitForDoorActivity(c.seconds); }, wakeups);
+    EXPECT_GE(seconds, c.expected - 0.1);
+    EXPECT_LT(seconds, c.expected + 0.3);
+  }
+}
+
+TEST_F(EventsTest, WaitForDoorActivityReturnsAtOnceForWaitingInput) {
+  ConsolePushKey("x");
+  unsigned long wakeups = 0;
+  EXPECT_LT(timed([] { WaitForDoorActivity(5); }, wakeups), 0.1);
+  EXPECT_EQ(wakeups, 0u);
+}
+
+TEST_F(EventsTest, TimerTicksThirtySecondsFromArming) {
+  TimerArm(false);
+  EXPECT_FALSE(TimerArmed());
+  EXPECT_GT(SecondsUntilTick(), 1e6);
+  TimerArm(true);
+  EXPECT_TRUE(TimerArmed());
+  EXPECT_NEAR(SecondsUntilTick(), 30, 0.1);
+  TimerArm(false);
+}
+
+}  // namespace

@@ -1,0 +1,184 @@
+// The door's normal end: the centred closing messages as the caller receives
+// them, the drop file written back by kind, the pending error in the log, and
+// an exit that a carrier loss during its own messages cannot restart.
+#include "door/exit.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "caller_line.h"
+#include "door/door.h"
+#include "platform/console.h"
+#include "platform/serial.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(ClosingIndent, HalfGoesToTheEvenNeighbour) {
+  struct Case {
+    const char* name;
+    size_t length;
+    int indent;
+  } cases[] = {
+      {"the door's own name (26.5)", 27, 26}, {"even remainder", 26, 27},
+      {"27.5 rounds up", 25, 28},             {"25.5 rounds down", 29, 26},
+      {"78 characters", 78, 1},               {"longer text measured as 78", 120, 1},
+      {"79 characters", 79, 1},               {"empty", 0, 40},
+      {"39.5", 1, 40},                        {"38.5", 3, 38},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ClosingIndent(std::string(c.length, 'x')), c.indent);
+  }
+  EXPECT_EQ(ClosingIndent("Thank YOU FOR USING Tickora"), 26);
+}
+
+// What the local screen and the drop-file path were when the process ended,
+// saved by an exit handler in the child that ran DoorExit.
+std::string finalStatePath;
+
+void saveFinalState() {
+  if (FILE* f = std::fopen(finalStatePath.c_str(), "wb")) {
+    for (int row = 1; row <= kConsoleRows; ++row) {
+      const std::string text = ConsoleRowText(row);
+      std::fwrite(text.data(), 1, text.size(), f);
+      std::fputc('\n', f);
+    }
+    std::fputs(DoorConfig.DropFilePath.c_str(), f);
+    std::fclose(f);
+  }
+}
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class DoorExitTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/vantory-exit-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    savedCwd_ = fs::current_path();
+    fs::current_path(dir_);
+    finalStatePath = (dir_ / "final-state").string();
+    ResetDoorTerminal();
+    CallerInfo.DoorName = "Tickora";
+    CallerInfo.DropFileKind = DropKind::None;
+    DoorConfig.BoardName = "  Test BBS  ";
+    DoorConfig.DropFilePath = "C:\\BBS\\DOOR.SYS";
+    PendingErrorCode = 0;
+    PendingErrorPosition = 0;
+  }
+  void TearDown() override {
+    fs::current_path(savedCwd_);
+    fs::remove_all(dir_);
+  }
+
+  void Exit(const char* mode) {
+    EXPECT_EXIT(
+        {
+          std::atexit(saveFinalState);
+          DoorExit(mode);
+        },
+        ::testing::ExitedWithCode(0), "");
+  }
+  std::string FinalScreen() { return readFile(finalStatePath).substr(0, 25 * 81); }
+  std::string FinalDropFilePath() {
+    const std::string state = readFile(finalStatePath);
+    return state.size() > 25 * 81 ? state.substr(25 * 81) : "";
+  }
+
+  fs::path dir_;
+  fs::path savedCwd_;
+};
+
+std::string Blanks(size_t n) { return std::string(n, ' '); }
+
+TEST_F(DoorExitTest, ClosingMessagesOnlyForY) {
+  const std::string ansi =
+      "\r\n\r\n" + Esc("[3;1f") + Esc("[1;33;40m") + Blanks(26) + "Thank you for using " +
+      Esc("[1;31;40m") + "Tickora" + Esc("[0m") + Esc("[1;33;40m") + "\r\n" + "\r\n" +
+      Esc("[5;1f") + Esc("[1;36;40m") + Blanks(22) + "Please wait while " + Esc("[1;35;40m") +
+      "Test BBS" + Esc("[0m") + Esc("[1;36;40m") + " reloads." + Esc("[5;60f") +
+      Esc("[1;37;40m") + " " + "\r\n" + "\r\n\r\n";
+  const std::string plain = "\r\n\r\n" + Blanks(26) + "Thank you for using Tickora\r\n\r\n" +
+                            Blanks(22) + "Please wait while Test BBS reloads. \r\n\r\n\r\n";
+  struct Case {
+    const char* mode;
+    bool ansiTerminal;
+    std::string sent;
+  } cases[] = {
+      {"Y", true, ansi}, {"y", false, plain}, {"N", true, ""}, {"", true, ""}, {"yes", true, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    CallerLine line;
+    ASSERT_TRUE(line.Opened());
+    ResetDoorTerminal();
+    CallerInfo.AnsiTerminal = c.ansiTerminal ? -1 : 0;
+    CallerInfo.LocalDisplay = 0;
+    Exit(c.mode);
+    EXPECT_EQ(line.Received(), c.sent);
+    // Without a drop file read, the notice is for the sysop only.
+    EXPECT_NE(FinalScreen().find("Error writing C:\\BBS\\DOOR.SYS"), std::string::npos);
+  }
+}
+
+TEST_F(DoorExitTest, PendingErrorIsLogged) {
+  Exit("N");
+  EXPECT_FALSE(fs::exists(dir_ / "VANTORY.ERR"));
+
+  PendingErrorCode = 53;
+  PendingErrorPosition = 30;
+  Exit("N");
+  const std::string log = readFile(dir_ / "VANTORY.ERR");
+  EXPECT_TRUE(std::regex_match(
+      log, std::regex(R"(Vantory: ERROR #  53  AT LINE  30  ON \d\d-\d\d-\d{4} AT )"
+                      R"(\d\d:\d\d:\d\d\r\n)")))
+      << log;
+}
+
+TEST_F(DoorExitTest, UserinfoSessionWritesTheDoorSysBesideIt) {
+  CallerInfo.LocalMode = 1;
+  CallerInfo.DropFileKind = DropKind::UserinfoDat;
+  const std::string userinfo = (dir_ / "USERINFO.DAT").string();
+  DoorConfig.DropFilePath = userinfo;
+  Exit("N");
+  EXPECT_TRUE(fs::exists(dir_ / "DOOR.SYS"));
+  EXPECT_FALSE(fs::exists(dir_ / "USERINFO.DAT"));
+  EXPECT_EQ(FinalDropFilePath(), userinfo);
+}
+
+TEST_F(DoorExitTest, CarrierLossDuringTheClosingMessagesIsIgnored) {
+  CallerLine line;
+  ASSERT_TRUE(line.Opened());
+  ResetDoorTerminal();
+  CallerInfo.DropFileKind = DropKind::DoorSys;
+  DoorConfig.DropFilePath = (dir_ / "DOOR.SYS").string();
+  SerialArmCarrierEvent(true);
+  EXPECT_EXIT(
+      {
+        std::atexit(saveFinalState);
+        SerialNoteHangup();
+        DoorExit("Y");
+      },
+      ::testing::ExitedWithCode(0), "");
+  // The exit ran to its end: the drop file is back and no carrier notice ran.
+  EXPECT_TRUE(fs::exists(dir_ / "DOOR.SYS"));
+  EXPECT_EQ(FinalScreen().find("Carrier lost"), std::string::npos);
+}
+
+}  // namespace

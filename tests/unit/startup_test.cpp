@@ -1,0 +1,311 @@
+// The door's start-up: the command line, the configuration file's lines, the
+// choice of the drop-file reader by the name's end, and whole start-ups that
+// refuse, fail or bring up a local or a remote session.
+#include "door/startup.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "caller_line.h"
+#include "door/door.h"
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "platform/serial.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(ParseCommandLine, PathAndInterruptSwitch) {
+  struct Case {
+    const char* name;
+    const char* text;
+    const char* path;
+    int irq;
+  } cases[] = {
+      {"path and switch", "c:\\door\\tickora.cfg /3", "C:\\DOOR\\TICKORA.CFG", 3},
+      {"no switch", "   tickora.cfg", "TICKORA.CFG", 0},
+      {"switch first becomes the path", "/3 tickora.cfg", "/3", 3},
+      {"switch letter not a digit", "tickora.cfg /x", "TICKORA.CFG", 0},
+      {"only one digit is read", "tickora.cfg /35", "TICKORA.CFG", 3},
+      {"slash at the end", "tickora.cfg /", "TICKORA.CFG", 0},
+      {"further words dropped", "a.cfg b.cfg c", "A.CFG", 0},
+      {"empty", "", "", 0},
+      {"blanks only", "    ", "", 0},
+      // The first "/" anywhere is the switch, so a path's own slash comes first.
+      {"slash inside the path", "/home/bbs/door.cfg /3", "/HOME/BBS/DOOR.CFG", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CommandLineSettings settings = ParseCommandLine(c.text);
+    EXPECT_EQ(settings.configPath, c.path);
+    EXPECT_EQ(settings.irqLine, c.irq);
+  }
+}
+
+TEST(TakeConfigLines, TrimsAndUpperCasesTheDropFilePath) {
+  std::string path = "unchanged";
+  std::string board = "unchanged";
+  EXPECT_FALSE(TakeConfigLines({"C:\\BBS\\DOOR.SYS", "Board", ""}, path, board));
+  EXPECT_EQ(path, "unchanged");
+
+  ASSERT_TRUE(TakeConfigLines({"  c:\\bbs\\dorinfo1.def  ", "  The Board  ", "", "", "x"}, path,
+                              board));
+  EXPECT_EQ(path, "C:\\BBS\\DORINFO1.DEF");
+  EXPECT_EQ(board, "The Board");
+  EXPECT_EQ(DropFileKindForPath(path), DropKind::DorinfoDef);
+}
+
+TEST(DropFileKindForPath, EndOfTheNameChoosesTheReader) {
+  struct Case {
+    const char* path;
+    DropKind kind;
+  } cases[] = {
+      {"C:\\PCB\\PCBOARD.SYS", DropKind::PcboardSys},
+      {"C:\\PCB\\USERS.SYS", DropKind::UsersSys},
+      {"C:\\PCB\\USER.SYS", DropKind::None},
+      {"DOOR.SYS", DropKind::DoorSys},
+      {"/HOME/BBS/NODE1/DOOR.SYS", DropKind::DoorSys},
+      {"C:\\BBS\\CALLINFO.BBS", DropKind::CallinfoBbs},
+      {"C:\\BBS\\CHAIN.TXT", DropKind::ChainTxt},
+      {"C:\\BBS\\DORINFO1.DEF", DropKind::DorinfoDef},
+      {"C:\\BBS\\DORINFO.DEF", DropKind::DorinfoDef},
+      {"DORINFO", DropKind::DorinfoDef},
+      {"C:\\DORINFO\\XY.TXT", DropKind::None},
+      {"C:\\BBS\\SFDOORS.DAT", DropKind::SfdoorsDat},
+      {"C:\\BBS\\USERINFO.DAT", DropKind::UserinfoDat},
+      {"c:\\bbs\\door.sys", DropKind::None},
+      {"C:\\BBS\\DOOR.SYS.BAK", DropKind::None},
+      {"", DropKind::None},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(DropFileKindForPath(c.path), c.kind);
+  }
+}
+
+TEST(DoorSysBesideUserinfo, SameDirectory) {
+  EXPECT_EQ(DoorSysBesideUserinfo("C:\\BBS\\USERINFO.DAT"), "C:\\BBS\\DOOR.SYS");
+  EXPECT_EQ(DoorSysBesideUserinfo("USERINFO.DAT"), "DOOR.SYS");
+}
+
+// Whole start-ups run in a child process in a fresh working directory; what
+// the local screen showed at the end is saved by an exit handler.
+std::string finalScreenPath;
+
+void saveFinalScreen() {
+  if (FILE* f = std::fopen(finalScreenPath.c_str(), "wb")) {
+    for (int row = 1; row <= kConsoleRows; ++row) {
+      const std::string text = ConsoleRowText(row);
+      std::fwrite(text.data(), 1, text.size(), f);
+      std::fputc('\n', f);
+    }
+    std::fclose(f);
+  }
+}
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void writeLines(const fs::path& path, const std::vector<std::string>& lines) {
+  std::ofstream out(path, std::ios::binary);
+  for (const std::string& line : lines) out << line << "\r\n";
+}
+
+// A DOOR.SYS of 52 lines for a caller on COM1 with an ANSI colour terminal.
+std::vector<std::string> doorSysLines() {
+  std::vector<std::string> lines(52, "0");
+  lines[0] = "COM1:";
+  lines[1] = "2400";
+  lines[9] = "JOHN Q PUBLIC";
+  lines[16] = "07/04/93";
+  lines[18] = "60";
+  lines[19] = "GR";
+  lines[43] = "21:05";
+  return lines;
+}
+
+const char* kStamp = R"( ON \d\d-\d\d-\d{4} AT \d\d:\d\d:\d\d\r\n)";
+
+class DoorStartupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/vantory-startup-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    savedCwd_ = fs::current_path();
+    fs::current_path(dir_);
+    finalScreenPath = (dir_ / "final-screen").string();
+    ResetDoorTerminal();
+    CallerInfo = CallerInfoRecord{};
+    DoorConfig = DoorConfigRecord{};
+    CommandLineText.clear();
+    // Keys cut the five-second and two-second waits short.
+    for (int i = 0; i < 4; ++i) ConsolePushKey("x");
+  }
+  void TearDown() override {
+    fs::current_path(savedCwd_);
+    fs::remove_all(dir_);
+  }
+
+  // Starts the door in a child; the start-up must end the program.
+  void StartAndEnd() {
+    EXPECT_EXIT(
+        {
+          std::atexit(saveFinalScreen);
+          DoorStartup();
+          std::cerr << "start-up returned";
+          std::_Exit(1);
+        },
+        ::testing::ExitedWithCode(0), "");
+  }
+  std::string Log() { return readFile(dir_ / "VANTORY.ERR"); }
+  std::string Screen() { return readFile(finalScreenPath); }
+  std::string ScreenRow(int row) {
+    const std::string screen = Screen();
+    if (screen.size() < static_cast<size_t>(row) * 81) return "";
+    return screen.substr(static_cast<size_t>(row - 1) * 81, 80);
+  }
+
+  fs::path dir_;
+  fs::path savedCwd_;
+};
+
+TEST_F(DoorStartupTest, NoConfigurationPathIsRefused) {
+  CommandLineText = "   ";
+  StartAndEnd();
+  EXPECT_FALSE(fs::exists(dir_ / "VANTORY.ERR"));
+  EXPECT_EQ(ScreenRow(20).substr(19, 41), "No Configuration file has been specified!");
+  // The big letters start at row 8, column 20.
+  bool block = false;
+  for (int row = 8; row <= 15; ++row) {
+    const std::string text = ScreenRow(row);
+    EXPECT_EQ(text.substr(0, 19), std::string(19, ' '));
+    if (text.find('\xDB') != std::string::npos) block = true;
+  }
+  EXPECT_TRUE(block);
+}
+
+TEST_F(DoorStartupTest, ConfigurationFileFailuresAreReportedAtPosition10) {
+  struct Case {
+    const char* name;
+    const char* commandLine;
+    std::vector<std::string> lines;  // written as door.cfg when not empty
+    const char* logged;
+  } cases[] = {
+      {"switch before the path", "/3 door.cfg", {}, "Vantory: ERROR #  53  in Line 10 "},
+      {"missing file", "missing.cfg", {}, "Vantory: ERROR #  53  in Line 10 "},
+      {"fewer than four lines", "door.cfg /3", {"DOOR.SYS", "Board", "x"},
+       "Vantory: ERROR #  62  in Line 10 "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(dir_ / "VANTORY.ERR");
+    if (!c.lines.empty()) writeLines(dir_ / "door.cfg", c.lines);
+    CommandLineText = c.commandLine;
+    StartAndEnd();
+    EXPECT_TRUE(std::regex_match(Log(), std::regex(std::string(c.logged) + kStamp))) << Log();
+  }
+}
+
+TEST_F(DoorStartupTest, UnknownDropFileNameGivesTheConfigurationError) {
+  writeLines(dir_ / "DOOR.CFG", {"c:\\bbs\\user.sys", "Board", "", ""});
+  CommandLineText = "door.cfg";
+  StartAndEnd();
+  EXPECT_FALSE(fs::exists(dir_ / "VANTORY.ERR"));
+  const std::string screen = Screen();
+  EXPECT_NE(screen.find("Configuration error!  You must specify the path to one of the "
+                        "following:"),
+            std::string::npos)
+      << screen;
+  EXPECT_NE(screen.find("USER.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,"),
+            std::string::npos);
+  EXPECT_NE(screen.find("DORINFOx.DEF, SFDOORS.DAT or CHAIN.TXT."), std::string::npos);
+}
+
+TEST_F(DoorStartupTest, UserinfoSessionReadsDoorSysFirstAndStaysLocal) {
+  // The drop file's path is upper-cased and still found on disk.
+  writeLines(dir_ / "door.sys", doorSysLines());
+  writeLines(dir_ / "userinfo.dat", {"Jane Doe", "LOCAL", "2400", "N", "Y", "09:15:30", "x",
+                                     "45", "9", "10", "11", "12", "13", "14", "JD", "16", "17",
+                                     "18"});
+  writeLines(dir_ / "door.cfg",
+             {"  " + (dir_ / "userinfo.dat").string() + " ", "  The Board ", "", ""});
+  CommandLineText = "door.cfg /5";
+  EXPECT_EXIT(
+      {
+        DoorStartup();
+        bool ok = true;
+        auto check = [&ok](bool condition, const char* what) {
+          if (!condition) {
+            std::cerr << what << "\n";
+            ok = false;
+          }
+        };
+        check(CallerInfo.DropFileKind == DropKind::UserinfoDat, "kind");
+        check(DoorConfig.DropFilePath == UpperCase((dir_ / "userinfo.dat").string()), "path");
+        check(DoorConfig.BoardName == "The Board", "board");
+        check(DoorConfig.IrqLine == 5, "irq");
+        check(CallerInfo.FullName == "Jane Doe", "name from USERINFO.DAT");
+        check(CallerInfo.TimeLimit == 45, "time limit");
+        check(CallerInfo.LocalMode == 1, "local mode");
+        check(!SerialIsOpen(), "port not opened");
+        check(!SerialCarrierEventArmed(), "no carrier event");
+        check(TimerArmed(), "timer");
+        check(HotKeyEnabled(HotKey::F3) && HotKeyEnabled(HotKey::F10) &&
+                  HotKeyEnabled(HotKey::AltX) && HotKeyEnabled(HotKey::AltN),
+              "hot keys");
+        check(SessionClock.timeAdjustment == 0, "time adjustment");
+        std::_Exit(ok ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(DoorStartupTest, RemoteSessionOpensTheCallersLine) {
+  CallerLine line;  // points COM1 at a pseudo-terminal
+  ASSERT_TRUE(line.Opened());
+  SerialClose();
+  writeLines(dir_ / "DOOR.SYS", doorSysLines());
+  writeLines(dir_ / "door.cfg", {(dir_ / "DOOR.SYS").string(), "Board", "", ""});
+  CommandLineText = "door.cfg";
+  EXPECT_EXIT(
+      {
+        DoorStartup();
+        const bool ok = CallerInfo.LocalMode == 0 && SerialIsOpen() &&
+                        SerialCarrierEventArmed() && TimerArmed() && CursorRow == 1 &&
+                        CursorCol == 1;
+        std::_Exit(ok ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  // The start-up ends by clearing the caller's screen (a form feed until the
+  // terminal has been probed for ANSI).
+  EXPECT_EQ(line.Received(), "\f");
+}
+
+TEST_F(DoorStartupTest, UnavailablePortIsARunTimeError) {
+  setenv("VANTORY_COM1", (dir_ / "no-such-device").c_str(), 1);
+  writeLines(dir_ / "DOOR.SYS", doorSysLines());
+  writeLines(dir_ / "door.cfg", {(dir_ / "DOOR.SYS").string(), "Board", "", ""});
+  CommandLineText = "door.cfg";
+  StartAndEnd();
+  // The last position placed in the door core is the DOOR.SYS name test.
+  EXPECT_TRUE(std::regex_match(
+      Log(), std::regex(std::string("Vantory: ERROR #  68  in Line 13 ") + kStamp)))
+      << Log();
+}
+
+}  // namespace

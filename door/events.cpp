@@ -36,10 +36,12 @@ bool hotKeyBusy[kHotKeyCount] = {};
 bool hotKeyHeld[kHotKeyCount] = {};
 
 void dispatchCarrierLoss() {
-  if (carrierBusy || !SerialTakeCarrierEvent()) return;
+  if (carrierBusy) return;
+  // A hang-up or termination signal ends the session like a lost carrier,
+  // also in a local session and while the line is being refreshed.
+  if (!SerialTakeCarrierEvent() && !HangupSignalled()) return;
   carrierBusy = true;
-  PlacePosition(Module::Vantory, 3);
-  CarrierLost();
+  HandleCarrierEvent();
 }
 
 void dispatchTick() {

@@ -21,6 +21,7 @@
 namespace {
 
 volatile sig_atomic_t hangupCaught = 0;
+bool hangupSignalled = false;
 int signalPipe[2] = {-1, -1};
 unsigned long wakeups = 0;
 
@@ -77,17 +78,22 @@ int SignalWakeFd() { return signalPipe[0]; }
 bool HandlePendingSignals() {
   if (!hangupCaught) return false;
   hangupCaught = 0;
+  hangupSignalled = true;
   drainSignalPipe();
   SerialNoteHangup();
   return true;
 }
+
+bool HangupSignalled() { return hangupSignalled; }
 
 void WaitForActivity(double timeoutSeconds) {
   ViewRefresh();
   pollfd entries[3];
   nfds_t count = 0;
   if (int fd = SerialPollFd(); fd >= 0) entries[count++] = {fd, SerialPollEvents(), 0};
+  const nfds_t keyboard = count;
   if (int fd = ViewKeyboardFd(); fd >= 0) entries[count++] = {fd, POLLIN, 0};
+  const bool hasKeyboard = count > keyboard;
   if (signalPipe[0] >= 0) entries[count++] = {signalPipe[0], POLLIN, 0};
 
   // A signal caught before the pipe existed, or just now, must not wait.
@@ -95,6 +101,13 @@ void WaitForActivity(double timeoutSeconds) {
   // EINTR means a signal arrived: that ends the wait like any other event.
   poll(entries, count, timeout);
   ++wakeups;
+
+  // The door's own terminal went away (its window closed): a hung-up
+  // terminal reports POLLHUP for ever, so drop the view and go on headless
+  // instead of waking without end.
+  if (hasKeyboard && (entries[keyboard].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+    ViewClose();
+  }
 
   drainSignalPipe();
   SerialCollect();  // also turns a caught signal into the carrier loss

@@ -22,5 +22,9 @@ bool HandlePendingSignals();
 // SerialBuffered() and ConsoleKeyWaiting() before waiting.
 void WaitForActivity(double timeoutSeconds);
 
+// True once a SIGHUP or SIGTERM has been taken (it stays true): the door
+// ends the session as for a lost carrier, local sessions included.
+bool HangupSignalled();
+
 // Counts the wake-ups (benchmarks).
 unsigned long WaitWakeups();

@@ -137,21 +137,6 @@ std::pair<int, int> cursorOf(VTerm* vt) {
   return {pos.row + 1, pos.col + 1};
 }
 
-void writeAll(int fd, std::string_view bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n > 0) {
-      done += static_cast<size_t>(n);
-    } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
-      pollfd p{fd, POLLOUT, 0};
-      poll(&p, 1, 10);
-    } else {
-      return;
-    }
-  }
-}
-
 }  // namespace
 
 double NowSeconds() {
@@ -377,8 +362,10 @@ void DoorSession::feedCaller(const char* data, size_t size) {
     }
   }
   vterm_input_write(callerVt_, mapped.data(), mapped.size());
+  // The terminal's answers are a few bytes; the line always has room.
   if (!callerAnswers_.empty() && callerMaster_ >= 0) {
-    writeAll(callerMaster_, callerAnswers_);
+    ssize_t n = write(callerMaster_, callerAnswers_.data(), callerAnswers_.size());
+    (void)n;
   }
   callerAnswers_.clear();
 }
@@ -386,7 +373,10 @@ void DoorSession::feedCaller(const char* data, size_t size) {
 void DoorSession::feedSysop(const char* data, size_t size) {
   sysopRaw_.append(data, size);
   vterm_input_write(sysopVt_, data, size);
-  if (!sysopAnswers_.empty() && sysopMaster_ >= 0) writeAll(sysopMaster_, sysopAnswers_);
+  if (!sysopAnswers_.empty() && sysopMaster_ >= 0) {
+    ssize_t n = write(sysopMaster_, sysopAnswers_.data(), sysopAnswers_.size());
+    (void)n;
+  }
   sysopAnswers_.clear();
 }
 
@@ -502,13 +492,26 @@ std::string DoorSession::sysopScreenDump() const {
   return out;
 }
 
-void DoorSession::sendToCaller(std::string_view bytes) {
-  if (callerMaster_ >= 0) writeAll(callerMaster_, bytes);
+void DoorSession::writeAll(const int& fd, std::string_view bytes) {
+  // While the door's input queue is full, keep reading what it sends: it may
+  // be blocked sending an echo.
+  size_t done = 0;
+  while (fd >= 0 && done < bytes.size()) {
+    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+    } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+      readAvailable(5);
+      if (!running()) return;
+    } else {
+      return;
+    }
+  }
 }
 
-void DoorSession::sendSysopKeys(std::string_view bytes) {
-  if (sysopMaster_ >= 0) writeAll(sysopMaster_, bytes);
-}
+void DoorSession::sendToCaller(std::string_view bytes) { writeAll(callerMaster_, bytes); }
+
+void DoorSession::sendSysopKeys(std::string_view bytes) { writeAll(sysopMaster_, bytes); }
 
 void DoorSession::hangUpCaller() {
   if (callerMaster_ >= 0) close(callerMaster_);

@@ -118,6 +118,7 @@ class DoorSession {
 
  private:
   void readAvailable(int timeoutMs);
+  void writeAll(const int& fd, std::string_view bytes);
   void feedCaller(const char* data, size_t size);
   void feedSysop(const char* data, size_t size);
   void reap();

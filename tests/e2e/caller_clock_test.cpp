@@ -1,0 +1,124 @@
+// The caller's clock on the real binary under a sped-up faketime: the time
+// limit running out, the inactivity limit, and a sysop chat across a minute
+// that gives the caller the chat's time back.
+#include <gtest/gtest.h>
+
+#include "support/door_files.h"
+#include "support/door_session.h"
+
+namespace {
+
+bool startRemote(DoorSession& door, const std::vector<std::string>& doorSys, const std::string& clock) {
+  door.writeFile("door.sys", DosText(doorSys));
+  WriteDoorConfig(door, "door.sys");
+  DoorLaunch launch;
+  launch.args = {door.path("door.cfg")};
+  launch.fakeTime = clock;
+  return door.start(launch);
+}
+
+// Answers the name prompt and waits for the menu's command prompt.
+bool reachMenu(DoorSession& door, const std::string& name) {
+  if (!door.waitForCallerText("Your name? ", 10)) return false;
+  door.sendToCaller(name + "\r");
+  return door.waitForCallerText("Command? ", 10);
+}
+
+TEST(CallerClock, TimeLimitRunsOutAtTheTickThatFindsLessThanTwoMinutes) {
+  // Three minutes at the start; the ticks every 30 seconds find 3, 2, 2 and
+  // then 1 minute left, and that one ends the session.
+  DoorSession door;
+  std::vector<std::string> doorSys = SampleDoorSys();
+  doorSys[18] = "3";
+  ASSERT_TRUE(startRemote(door, doorSys, "@2026-12-20 12:00:20 x60"));
+  ASSERT_TRUE(reachMenu(door, "Tim")) << door.callerScreenDump();
+  door.pump(0.05);
+  const int row = door.callerCursor().first;
+  size_t mark = door.callerMark();
+
+  EXPECT_EQ(door.waitForExit(20), 0);
+  int after = row;
+  std::string expected = LineEnds(after, 1);
+  expected += "\x1b[" + std::to_string(after) + ";23f\x1b[1;31;40mSorry, but your time has expired!\x07";
+  expected += LineEnds(after, 1);
+  expected += ClosingBytesAnsi(after);
+  EXPECT_EQ(Printable(door.callerSince(mark)), Printable(expected));
+  EXPECT_EQ(SplitCrLf(door.readFile("door.sys")), DoorSysWrittenBack(doorSys, 1));
+}
+
+TEST(CallerClock, IdleCallerGetsTheKeyboardTimeoutAfterFourMinutes) {
+  DoorSession door;
+  ASSERT_TRUE(startRemote(door, SampleDoorSys(), "@2026-12-20 12:00:20 x60"));
+  ASSERT_TRUE(reachMenu(door, "Idle")) << door.callerScreenDump();
+  // The pause waits without a time-out of its own, so only the inactivity
+  // limit can end it.
+  door.sendToCaller("P");
+  ASSERT_TRUE(door.waitForCallerBytes("> to Continue\x1b[0m", 10)) << Printable(door.callerRaw());
+  size_t mark = door.callerMark();
+  double idleFrom = NowSeconds();
+
+  EXPECT_EQ(door.waitForExit(30), 0);
+  // 240 seconds at sixty times the speed: not much before four real seconds.
+  EXPECT_GT(NowSeconds() - idleFrom, 3.5);
+  // The prompt sits on row 23, so each line end scrolls the caller's screen.
+  int row = 23;
+  std::string expected = LineEnds(row, 2);
+  expected += "\x1b[23;20f\x1b[1;31;40mKeyboard timeout after 4.0 minutes . . .\x07";
+  expected += LineEnds(row, 1);
+  expected += ClosingBytesAnsi(row);
+  EXPECT_EQ(Printable(door.callerSince(mark)), Printable(expected));
+
+  // Written back whole; the minutes left are those of the last tick before
+  // the end (four or three minutes into the session).
+  std::vector<std::string> written = SplitCrLf(door.readFile("door.sys"));
+  ASSERT_EQ(written.size(), 52u);
+  EXPECT_TRUE(written[18] == "56" || written[18] == "57") << written[18];
+  written[18] = "56";
+  EXPECT_EQ(written, DoorSysWrittenBack(SampleDoorSys(), 56));
+}
+
+TEST(CallerClock, ChatAcrossAMinuteGivesTheCallerThatMinuteBack) {
+  // Ten times the speed from 12:00:40: the chat opens before 12:01 and the
+  // sysop ends it after 12:01.
+  DoorSession door;
+  double launched = NowSeconds();
+  ASSERT_TRUE(startRemote(door, SampleDoorSys(), "@2026-12-20 12:00:40 x10"));
+  ASSERT_TRUE(reachMenu(door, "Chatty")) << door.callerScreenDump();
+  ASSERT_LT(NowSeconds() - launched, 1.2) << "the session started too slowly for the chosen clock";
+
+  size_t mark = door.callerMark();
+  door.sendSysopKeys("\x1b[21~");
+  ASSERT_TRUE(door.waitForCallerText("Sysop CHAT active at 12:00", 5)) << door.callerScreenDump();
+  EXPECT_NE(door.callerSince(mark).find("\x1b[1;37;40m\x1b[2J\x1b[1;1f\x1b[1;37;40mSysop CHAT active at 12:00\r\n"),
+            std::string::npos)
+      << Printable(door.callerSince(mark));
+
+  // Both sides type into the same chat, in bright green from row 3.
+  door.sendToCaller("hello sysop\r");
+  ASSERT_TRUE(door.waitForCallerText("hello sysop", 5)) << door.callerScreenDump();
+  door.sendSysopKeys("hi caller\r");
+  ASSERT_TRUE(door.waitForCallerText("hi caller", 5)) << door.callerScreenDump();
+  EXPECT_EQ(door.screenRow(3).substr(0, 11), "hello sysop");
+  EXPECT_EQ(door.callerCell(3, 1).fg, 10);
+  EXPECT_EQ(door.screenRow(4).substr(0, 9), "hi caller");
+  ASSERT_TRUE(door.waitForSysopText("hi caller", 5)) << door.sysopScreenDump();
+
+  // Escape from the caller is just a byte; only the sysop's ends the chat.
+  door.sendToCaller("\x1b");
+  door.pump(0.3);
+  EXPECT_EQ(door.callerSince(mark).find("CHAT ended"), std::string::npos);
+
+  double wait = 3.2 - (NowSeconds() - launched);
+  if (wait > 0) door.pump(wait);
+  door.sendSysopKeys("\x1b");
+  ASSERT_TRUE(door.waitForCallerBytes("\x1b[1;37;40mSysop CHAT ended at 12:01\r\n", 5, mark))
+      << Printable(door.callerSince(mark));
+
+  // The interrupted command prompt goes on; F8 sends the caller back.
+  door.sendSysopKeys("\x1b[19~");
+  EXPECT_EQ(door.waitForExit(10), 0);
+  // One minute in the door, one minute given back.
+  EXPECT_EQ(SplitCrLf(door.readFile("door.sys")), DoorSysWrittenBack(SampleDoorSys(), 60));
+}
+
+}  // namespace

@@ -38,8 +38,13 @@ bool hotKeyHeld[kHotKeyCount] = {};
 void dispatchCarrierLoss() {
   if (carrierBusy) return;
   // A hang-up or termination signal ends the session like a lost carrier,
-  // also in a local session and while the line is being refreshed.
-  if (!SerialTakeCarrierEvent() && !HangupSignalled()) return;
+  // also in a local session and while the line is being refreshed; but only
+  // once the start-up has made the handlers live (the timer runs). Before
+  // that the caller's record may be half read, and writing it back would
+  // spoil the BBS's drop file; the signal stays noted for the first poll
+  // point after.
+  const bool hangup = HangupSignalled() && timerArmed;
+  if (!SerialTakeCarrierEvent() && !hangup) return;
   carrierBusy = true;
   HandleCarrierEvent();
 }
@@ -62,10 +67,13 @@ void runHotKey(HotKey key) {
   hotKeyBusy[index] = false;
 }
 
+// A press queued while its trap was on is dropped when the trap has been
+// switched off since (F10 during a chat): it is neither run nor held.
 void dispatchHotKeys() {
   for (int index = 0; index < kHotKeyCount; ++index) {
     if (hotKeyHeld[index] && !hotKeyBusy[index]) {
       hotKeyHeld[index] = false;
+      if (!HotKeyEnabled(static_cast<HotKey>(index))) continue;
       runHotKey(static_cast<HotKey>(index));
       if (stopped) return;
     }
@@ -73,6 +81,7 @@ void dispatchHotKeys() {
   HotKey key;
   while (!stopped && TakeHotKey(key)) {
     const int index = static_cast<int>(key);
+    if (!HotKeyEnabled(key)) continue;
     if (hotKeyBusy[index]) {
       hotKeyHeld[index] = true;
     } else {

@@ -15,6 +15,7 @@
 #include "door/door.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/console_screen.h"
 #include "platform/keyboard.h"
 #include "platform/serial.h"
 
@@ -59,11 +60,14 @@ void stepBack(int& row, int& col) {
 }
 
 // Erases one position on the local screen from its real cursor and reports the
-// new position as the door's cursor.
+// new position as the door's cursor. A character just written to column 80
+// leaves the console's cursor on that column with the wrap held back: the
+// real position is then past the character, so the step back lands on
+// column 80 itself and erases that character.
 void localBackspace() {
   int row = ConsoleCursorRow();
   int col = ConsoleCursorCol();
-  stepBack(row, col);
+  if (!ConsoleWrapPending()) stepBack(row, col);
   ConsoleLocate(row, col);
   ConsoleWriteCell(row, col, ' ', ConsoleAttribute());
   CursorRow = static_cast<int16_t>(row);

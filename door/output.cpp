@@ -96,7 +96,13 @@ bool localDisplay() { return CallerInfo.LocalDisplay != 0; }
 
 void DoorPrint(std::string_view textIn, int fg, int bg, int blink, int beep, int row, int col,
                int newline, int centre, int textCase) {
-  PollEvents();
+  {
+    // A handler run here may print too; the one-shot flag set for this
+    // print must survive it.
+    const int16_t noMarkers = NoMarkers;
+    PollEvents();
+    NoMarkers = noMarkers;
+  }
   TrapScope trap(Module::Display, 4444);
 
   if (row != 0) CursorRow = static_cast<int16_t>(std::clamp(row, -32768, 32767));

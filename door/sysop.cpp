@@ -90,6 +90,10 @@ void runShell() {
 }
 
 [[noreturn]] void endForLostCarrier() {
+  // The session is over: nothing may run inside this ending any more (a sysop
+  // key or the tick at the poll point of the cleared screen, or the carrier
+  // event starting the ending a second time when CarrierLost came first).
+  EventsStop();
   if (CallerInfo.LocalDisplay != 0) {
     DoorClearScreen();
     ConsoleColor(12, 0);
@@ -226,6 +230,8 @@ void SysopChat() {
     ConsoleLocate(CursorRow, CursorCol);
   }
   InputResult = interrupted;
+  // The steps after the chat's input report the chat's own position again.
+  PlacePosition(Module::Vantory, 2);
 
   HotKeyEnable(HotKey::F10, true);
   LastActivity = static_cast<float>(ReadClock().seconds);

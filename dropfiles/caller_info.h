@@ -3,6 +3,7 @@
 // the same kind at exit.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -103,6 +104,68 @@ struct CallerInfoRecord {
 
   // Fields of the other formats follow here (each format keeps what its
   // writer needs).
+
+  // PCBOARD.SYS and USERS.SYS only, kept for their writers.
+  std::array<unsigned char, 128> PcbSysRecord{};   // PCBOARD.SYS as read
+  std::array<unsigned char, 258> UsersSysRecord{};  // USERS.SYS as read
+  std::string NodeChatText;          // PCBOARD.SYS byte 12
+  double DownloadBytesAllowed = 0;   // PCBOARD.SYS int16 at 63, in bytes
+  std::string UsersFilePath;         // PCBOARD.DAT line 29
+  int32_t DailyDownloadBytes = 0;    // USERS.SYS int32 at 154
+  int16_t ElapsedTimeOn = 0;         // USERS.SYS int16 at 220
+  int16_t LastConference = 0;        // USERS.SYS int16 at 226
+  int32_t TotalDownloadBytes = 0;    // USERS.SYS int32 at 228
+  int32_t TotalUploadBytes = 0;      // USERS.SYS int32 at 232
+  int16_t DeleteFlag = 0;            // USERS.SYS byte at 236
+  int16_t MessagesRead = 0;          // USERS.SYS int16 at 250
+
+  // DORINFOx.DEF only.
+  std::string SysopFirstName;  // line 2
+  std::string SysopLastName;   // line 3
+  std::string BaudLine;        // line 5
+  std::string DorinfoLine6;    // line 6
+  std::string DorinfoLine13;   // line 13, empty when the file has 12 lines
+
+  // CALLINFO.BBS only.
+  std::string CallinfoLine10;
+  std::string CallinfoLogonLine;  // line 11
+  std::string CallinfoLine12;
+  double CallinfoLine16 = 0;
+  std::string CallinfoDateLine;  // line 18
+  std::string CallinfoLine24;
+  std::string CallinfoLine27;
+  std::string CallinfoLine28;
+  std::string CallinfoLine32;
+  std::string CallinfoLine33;
+  std::string CallinfoLine34;
+  std::string CallinfoLine36;
+
+  // CHAIN.TXT only.
+  std::string ChainCallsign;     // line 4
+  std::string ChainAge;          // line 5
+  std::string ChainSex;          // line 6
+  std::string ChainGold;         // line 7
+  std::string ChainScreenWidth;  // line 9
+  std::string ChainSysopText;    // line 23, or line 13 without it
+  std::string ChainGfilesDir;    // line 17
+  std::string ChainDataDir;      // line 18
+  std::string ChainLogName;      // line 19
+  std::string ChainSpeedLine;    // line 20 as read, written back unchanged
+
+  // SFDOORS.DAT only.
+  int32_t SfdoorsLine8 = 0;
+  std::string SfdoorsLine9;
+  std::string SfdoorsAnsiLine;  // line 10
+  int16_t SfdoorsLine14 = 0;
+  int32_t SfdoorsLine16 = 0;
+  std::string SfdoorsLine17;
+  std::string SfdoorsLine18;
+  std::string SfdoorsLine19;
+  std::string SfdoorsLine20;
+  std::string SfdoorsLine22;
+  std::string SfdoorsLine23;
+  int16_t SfdoorsLine25 = 0;
+  int16_t SfdoorsLine26 = 0;
 };
 
 extern CallerInfoRecord CallerInfo;

@@ -106,6 +106,48 @@ Int roundSaturating(double value) {
   return static_cast<Int>(whole);
 }
 
+// The significant digits of a magnitude, rounded to `precision` of them
+// (trailing zeros dropped), and the decimal exponent of the first digit.
+//
+// The digits are rounded as the program's number output does it: a value
+// exactly half-way between two last digits goes away from zero (1234568.5 in
+// single precision is 1234569), so the rounding works on the exact decimal
+// expansion of the binary value rather than on a nearest-even conversion.
+void roundedDigits(double magnitude, int precision, std::string& digits, int& exponent) {
+  // Every double has an exact decimal expansion of at most 767 significant
+  // digits, so 800 digits show whether the rest is below, at or above a half.
+  constexpr int kExactDigits = 800;
+  char buf[kExactDigits + 16];
+  auto [end, err] =
+      std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific, kExactDigits);
+  (void)err;
+  std::string_view sci(buf, static_cast<size_t>(end - buf));
+  size_t e = sci.find('e');
+  std::string all;
+  for (char c : sci.substr(0, e)) {
+    if (c != '.') all.push_back(c);
+  }
+  std::string_view expText = sci.substr(e + 1);
+  bool expNegative = expText.front() == '-';
+  exponent = 0;
+  std::from_chars(expText.data() + 1, expText.data() + expText.size(), exponent);
+  if (expNegative) exponent = -exponent;
+
+  digits = all.substr(0, static_cast<size_t>(precision));
+  if (all[static_cast<size_t>(precision)] >= '5') {
+    int i = precision - 1;
+    while (i >= 0 && digits[static_cast<size_t>(i)] == '9') digits[static_cast<size_t>(i--)] = '0';
+    if (i >= 0) {
+      ++digits[static_cast<size_t>(i)];
+    } else {
+      digits.insert(digits.begin(), '1');  // 9.99..95 becomes 10.0..0
+      digits.pop_back();
+      ++exponent;
+    }
+  }
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+}
+
 // A real number with at most `precision` significant digits.
 //
 // The plain form is used when it needs at most `precision` digits: for a
@@ -119,22 +161,9 @@ std::string realText(double value, int precision, char exponentLetter) {
   if (std::isinf(value)) return value < 0 ? "-Inf" : " Inf";
   if (value == 0) return " 0";
   std::string out = value < 0 ? "-" : " ";
-  char buf[64];
-  auto [end, err] =
-      std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific, precision - 1);
-  (void)err;
-  std::string_view sci(buf, static_cast<size_t>(end - buf));
-  size_t e = sci.find('e');
   std::string digits;
-  for (char c : sci.substr(0, e)) {
-    if (c != '.') digits.push_back(c);
-  }
-  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
   int exponent = 0;
-  std::string_view expText = sci.substr(e + 1);
-  bool expNegative = expText.front() == '-';
-  std::from_chars(expText.data() + 1, expText.data() + expText.size(), exponent);
-  if (expNegative) exponent = -exponent;
+  roundedDigits(std::fabs(value), precision, digits, exponent);
 
   const int n = static_cast<int>(digits.size());
   if (exponent >= 0 && exponent + 1 <= precision) {

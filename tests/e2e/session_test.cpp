@@ -56,9 +56,9 @@ TEST(RemoteSession, AnsiCallerSeesPositionedColourScreensAndTheClosingMessages) 
 
   // The local screen mirrors the caller's and has the status rows.
   ASSERT_TRUE(door.waitForSysopText("Hello, Tester!", 5)) << door.sysopScreenDump();
-  EXPECT_NE(door.sysopRow(24).find("John Tester"), std::string::npos) << door.sysopScreenDump();
-  EXPECT_NE(door.sysopRow(24).find("Tickora V1.1"), std::string::npos) << door.sysopScreenDump();
-  EXPECT_NE(door.sysopRow(25).find("HOME=Help"), std::string::npos) << door.sysopScreenDump();
+  EXPECT_TRUE(door.waitForSysopText("HOME=Help", 5)) << door.sysopScreenDump();
+  EXPECT_EQ(door.sysopRow(24).substr(0, 26), "1 (38400E) John Tester    ") << door.sysopScreenDump();
+  EXPECT_EQ(door.sysopRow(24).substr(32, 12), "Tickora V1.1") << door.sysopScreenDump();
 
   ASSERT_TRUE(door.waitForCallerText("Command? ", 5));
   auto [row, col] = door.callerCursor();
@@ -109,7 +109,8 @@ TEST(LocalSession, Com0SessionNeverTouchesTheLineAndShowsEverythingLocally) {
 
   ASSERT_TRUE(door.waitForSysopText("Your name? ", 10)) << door.sysopScreenDump();
   // Local: the connect speed shows as LOCAL on the status row.
-  EXPECT_NE(door.sysopRow(24).find("(LOCAL) John Tester"), std::string::npos) << door.sysopScreenDump();
+  EXPECT_TRUE(door.waitForSysopText("(LOCAL) John Tester", 5)) << door.sysopScreenDump();
+  EXPECT_EQ(door.sysopRow(24).substr(0, 21), "1 (LOCAL) John Tester") << door.sysopScreenDump();
   door.sendSysopKeys("Sysop\r");
   ASSERT_TRUE(door.waitForSysopText("Hello, Sysop!", 10)) << door.sysopScreenDump();
   ASSERT_TRUE(door.waitForSysopText("Command? ", 5));

@@ -186,6 +186,46 @@ TEST(NumberText, DoublePrecision) {
   EXPECT_EQ(NumberLineDouble(0.25), ".25");
 }
 
+// Values exactly half-way between two texts of 7 (single) or 16 (double)
+// digits: the number output rounds them away from zero, not to the even digit.
+// Each value below is exact in binary, so the half is a true tie.
+TEST(NumberText, HalfWayDigitsRoundAwayFromZero) {
+  struct SingleCase {
+    float in;
+    const char* out;
+  } singles[] = {
+      {1234568.5f, " 1234569"},
+      {-1234568.5f, "-1234569"},
+      {1234567.5f, " 1234568"},
+      {8388606.5f, " 8388607"},
+      {12345685.0f, " 1.234569E+07"},
+      {10000005.0f, " 1.000001E+07"},
+      {16777215.0f, " 1.677722E+07"},
+      {65535.996f, " 65536"},  // the carry runs through every digit
+      {1234567.25f, " 1234567"},
+      {1234567.75f, " 1234568"},
+  };
+  for (const auto& c : singles) {
+    SCOPED_TRACE(c.out);
+    EXPECT_EQ(NumberTextSingle(c.in), c.out);
+  }
+  struct DoubleCase {
+    double in;
+    const char* out;
+  } doubles[] = {
+      {1234567890123456.5, " 1234567890123457"},
+      {-1234567890123456.5, "-1234567890123457"},
+      {1000000000000000.5, " 1000000000000001"},
+      {4503599627370494.5, " 4503599627370495"},
+      {1234567890123456.25, " 1234567890123456"},
+      {0.5, " .5"},
+  };
+  for (const auto& c : doubles) {
+    SCOPED_TRACE(c.out);
+    EXPECT_EQ(NumberTextDouble(c.in), c.out);
+  }
+}
+
 TEST(NumberText, DoubleRoundTripsThroughNumberValue) {
   for (double v : {0.0, 1.0, -1.0, 1000.5, 123456.789, 0.001, 1e20, -7.25e-12}) {
     SCOPED_TRACE(v);

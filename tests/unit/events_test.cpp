@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "caller_line.h"
@@ -75,6 +78,42 @@ TEST_F(EventsTest, CarrierLossEndsTheSessionOnlyWhileArmed) {
         std::_Exit(1);
       },
       ::testing::ExitedWithCode(0), "");
+}
+
+// A hang-up or termination signal ends a session like a lost carrier, local
+// or remote, even with the line's own event off (a port refresh); but not
+// before the start-up has made the handlers live (the timer runs): it is
+// taken at the first poll point after.
+TEST_F(EventsTest, HangupSignalEndsTheSessionOnceTheHandlersAreLive) {
+  struct Case {
+    const char* name;
+    bool remote;
+  } cases[] = {{"local session", false}, {"remote session, carrier event off", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CallerLine line;
+    ASSERT_TRUE(line.Opened());
+    CallerInfo.LocalMode = c.remote ? 0 : 1;
+    CallerInfo.ConnectSpeed = c.remote ? "2400" : "LOCAL";
+    CallerInfo.LocalDisplay = -1;
+    CallerInfo.DropFileKind = DropKind::None;
+    DoorConfig.BoardName = "Test BBS";
+    EXPECT_EXIT(
+        {
+          SerialArmCarrierEvent(false);
+          TimerArm(false);
+          InstallSignalHandling();
+          std::raise(SIGTERM);
+          PollEvents();
+          std::fprintf(stderr, "still running\n");
+          std::atexit([] { std::fprintf(stderr, "row10=[%s]\n", ConsoleRowText(10).c_str()); });
+          TimerArm(true);
+          PollEvents();
+          std::_Exit(1);
+        },
+        ::testing::ExitedWithCode(0),
+        "still running.*row10=\\[ {19}Carrier lost \\.\\.\\. Loading Test BBS");
+  }
 }
 
 TEST_F(EventsTest, NothingIsDispatchedOnceTheProgramEnds) {

@@ -131,6 +131,74 @@ TEST_F(InputTest, BackspaceErasesLocallyAndMovesTheCursorBack) {
   }
 }
 
+// The console holds the wrap back after a character in column 80, so its
+// cursor still reports column 80 there; the backspace must erase that
+// character and not the one before it.
+TEST_F(InputTest, BackspaceAtTheRightEdge) {
+  struct Case {
+    const char* name;
+    std::string typed;
+    std::string result;
+    std::string screen;  // columns 78 to 80 of row 3
+    int colAfter;
+    std::string echoTail;  // the last bytes the caller receives
+  };
+  const Case cases[] = {
+      {"after column 79", "xy\b", "x", "x  ", 79, "y\b \b"},
+      {"after column 80", "xyz\b", "xy", "xy ", 80, "z\b \b"},
+      {"twice after column 80", "xyz\b\b", "x", "x  ", 79, "z\b \b\b \b"},
+      {"retyped after column 80", "xyz\bQ", "xyQ", "xyQ", 80,
+       "z\b \b\x1b[3;80f\x1b[1;37;40mQ"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetDoorTerminal();
+    CursorRow = 3;
+    CursorCol = 78;
+    line.Type(c.typed);
+    DoorInput(0, 0.3f, 15, 0);  // no line end: the time-out ends the call
+    EXPECT_EQ(InputResult, "-1");
+    EXPECT_EQ(ScreenText(3, 78, 3), c.screen);
+    EXPECT_EQ(CursorRow, 3);
+    EXPECT_EQ(CursorCol, c.colAfter);
+    EXPECT_EQ(ConsoleCursorRow(), 3);
+    EXPECT_EQ(ConsoleCursorCol(), c.colAfter);
+    const std::string sent = line.Received();
+    ASSERT_GE(sent.size(), c.echoTail.size());
+    EXPECT_EQ(sent.substr(sent.size() - c.echoTail.size()), c.echoTail);
+  }
+}
+
+// A pass that gets a printable byte from the caller and a key of the sysop's
+// that is no character of the text keeps the caller's byte; the key itself is
+// still served.
+TEST_F(InputTest, CallersByteStandsBesideASysopKeyThatIsNoText) {
+  struct Case {
+    const char* name;
+    std::string key;
+    int16_t adjustmentAfter;
+  };
+  const Case cases[] = {
+      {"control key", "\x01", 0},
+      {"ESC outside a chat", "\x1b", 0},
+      {"function key", std::string("\0;", 2), 0},
+      {"Up arrow", std::string("\0H", 2), -5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetDoorTerminal();
+    CallerInfo.AnsiTerminal = 0;
+    SessionClock.timeAdjustment = 0;
+    line.Type("a\r");
+    ConsolePushKey(c.key);
+    DoorInput(0, 5, 15, 0);
+    EXPECT_EQ(InputResult, "a");
+    EXPECT_EQ(line.Received(), "a\r\n");
+    EXPECT_EQ(ScreenText(1, 1, 2), "a ");
+    EXPECT_EQ(SessionClock.timeAdjustment, c.adjustmentAfter);
+  }
+}
+
 TEST_F(InputTest, LongLineWrapsItsLastWord) {
   CallerInfo.AnsiTerminal = -1;
   CursorRow = 1;

@@ -164,7 +164,7 @@ TEST(StockFile, DamagedFilesAreRefusedWithTheirErrorNumber) {
       {"16-bit field too big", 10, "40000", 6},
       {"16-bit field too small", 3, "-32769", 6},
       {"32-bit field too big", 13, "3000000000", 6},
-      {"seed value beyond 32 bits", 13, "30000000", 6},
+      {"seed value beyond 32 bits", 13, "300000000", 6},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

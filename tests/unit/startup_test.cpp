@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +22,7 @@
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/serial.h"
+#include "platform/wait.h"
 
 namespace {
 
@@ -294,6 +296,47 @@ TEST_F(DoorStartupTest, RemoteSessionOpensTheCallersLine) {
   // The start-up ends by clearing the caller's screen (a form feed until the
   // terminal has been probed for ANSI).
   EXPECT_EQ(line.Received(), "\f");
+}
+
+// The BBS hangs up (SIGTERM) while the door is still starting: nothing is
+// written back from a half-read record, and a start-up that completes ends
+// the session as a lost carrier at its first poll point.
+TEST_F(DoorStartupTest, TerminationSignalDuringStartUp) {
+  std::vector<std::string> localDoorSys = doorSysLines();
+  localDoorSys[0] = "COM0:";  // a local session
+  localDoorSys[5] = "Y";      // local screen on
+  std::ostringstream complete;
+  for (const std::string& line : localDoorSys) complete << line << "\r\n";
+  struct Case {
+    const char* name;
+    std::string doorSys;
+    bool rewritten;
+    const char* screen;  // a text the final local screen shows
+  } cases[] = {
+      {"drop file too short for the reader", "COM0:\r\n", false, "Error reading"},
+      {"complete drop file", complete.str(), true, "Carrier lost ... Loading Board"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      std::ofstream out(dir_ / "DOOR.SYS", std::ios::binary);
+      out << c.doorSys;
+    }
+    writeLines(dir_ / "door.cfg", {(dir_ / "DOOR.SYS").string(), "Board", "", ""});
+    CommandLineText = "door.cfg";
+    EXPECT_EXIT(
+        {
+          std::atexit(saveFinalScreen);
+          InstallSignalHandling();
+          std::raise(SIGTERM);
+          DoorStartup();
+          std::cerr << "start-up returned";
+          std::_Exit(1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(readFile(dir_ / "DOOR.SYS") != c.doorSys, c.rewritten);
+    EXPECT_NE(Screen().find(c.screen), std::string::npos) << Screen();
+  }
 }
 
 TEST_F(DoorStartupTest, UnavailablePortIsARunTimeError) {

@@ -389,10 +389,15 @@ TEST_F(Idle, OneSecondPastTheLimitEndsTheSession) {
   CallerInfo.AnsiTerminal = 0;
   CallerInfo.ColourGraphics = 0;
   CallerInfo.DropFileKind = DropKind::None;
+  const double start = MonotonicSeconds();
   EXPECT_EXIT(CheckInactivityAt(36000, 36241), ::testing::ExitedWithCode(0), "");
+  // The message stays up three seconds before the exit.
+  EXPECT_GE(MonotonicSeconds() - start, 3.0);
   const std::string sent = line.Received();
   const std::string expected = "\r\n\r\nKeyboard timeout after 4.0 minutes . . .\x07\r\n";
   EXPECT_EQ(sent.substr(0, expected.size()), expected);
+  // The session ends through the exit with its closing messages.
+  EXPECT_NE(sent.find("Thank you for using"), std::string::npos);
 }
 
 TEST_F(Idle, RefreshWindowMakesAFallenBackSessionRemoteAgain) {
@@ -447,6 +452,7 @@ TEST_F(StatusRows, TickWithOneMinuteLeftEndsTheSession) {
   const std::string sent = line.Received();
   const std::string expected = "\r\nSorry, but your time has expired!\x07\r\n";
   EXPECT_EQ(sent.substr(0, expected.size()), expected);
+  EXPECT_NE(sent.find("Thank you for using"), std::string::npos);
 }
 
 }  // namespace

@@ -204,6 +204,20 @@ TEST_F(Sysop, ChatStartsEvenAfterAnEarlierChatsEscape) {
   EXPECT_FALSE(ConsoleKeyWaiting());
 }
 
+TEST_F(Sysop, F10PressedTwiceOpensOneChat) {
+  // The second press was queued before the first chat switched F10 off: it
+  // is dropped, not run once the chat is over.
+  ConsolePushHotKey(HotKey::F10);
+  ConsolePushHotKey(HotKey::F10);
+  for (const char* key : {"x", "\x1b", "\x1b"}) ConsolePushKey(key);
+  PollEvents();
+  PollEvents();
+  EXPECT_FALSE(ChatActive);
+  EXPECT_TRUE(HotKeyEnabled(HotKey::F10));
+  EXPECT_EQ(ScreenText(3, 1, 2), "x ");
+  EXPECT_EQ(ConsoleReadKey(), "\x1b");
+}
+
 TEST_F(Sysop, ShellWithoutATerminalDoesNothing) {
   ASSERT_FALSE(ViewIsOpen());
   HandleHotKey(HotKey::F5);
@@ -247,6 +261,32 @@ TEST_F(Ending, CarrierLostShowsTheNoticeLocallyOnly) {
   // No closing messages for a caller who is gone.
   EXPECT_EQ(sent.find("Thank you"), std::string::npos);
   EXPECT_TRUE(fs::exists(dir_ / "DOOR.SYS"));
+}
+
+TEST_F(Ending, NoSysopKeyRunsInsideTheCarrierLossEnding) {
+  struct Case {
+    const char* name;
+    HotKey key;
+  } cases[] = {{"F8 would send closing messages", HotKey::F8},
+               {"F9 would switch the local screen off", HotKey::F9}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CallerLine line;
+    ASSERT_TRUE(line.Opened());
+    CallerInfo.LocalMode = 0;
+    CallerInfo.ConnectSpeed = "2400";
+    const HotKey key = c.key;
+    EXPECT_EXIT(
+        {
+          dumpScreenAtExit();
+          HotKeyEnable(key, true);
+          ConsolePushHotKey(key);
+          CarrierLost();
+        },
+        ::testing::ExitedWithCode(0),
+        "row10=\\[ {19}Carrier lost \\.\\.\\. Loading Test BBS {28}\\].*row25=\\[.*HOME=Help");
+    EXPECT_EQ(line.Received().find("Thank you"), std::string::npos);
+  }
 }
 
 TEST_F(Ending, CarrierLostWithTheDisplayOffShowsNothing) {

@@ -75,7 +75,7 @@ std::vector<std::string> SampleUserinfoDat() {
       "LOCAL",        // 2 connect speed
       "unused",       // 3
       "Y",            // 4 ANSI in NG mode
-      "Y",            // 5 error-correcting
+      "N",            // 5 error-correcting
       "11:45",        // 6 logon time
       "unused",       // 7
       "30",           // 8 minutes left

@@ -111,6 +111,8 @@ class DoorSession {
   // The caller's side closes: the master and the harness's own slave.
   void hangUpCaller();
   void signalDoor(int sig);
+  // The caller's master, for measurements that read it directly.
+  int callerMasterFd() const { return callerMaster_; }
 
   // Waits for the door to end: its exit code, -signal when killed by one, or
   // -1000 when it did not end in time (it is then killed).

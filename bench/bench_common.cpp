@@ -1,0 +1,59 @@
+// Starting the door for a benchmark and reading /proc.
+#include "bench_common.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "support/door_files.h"
+
+bool StartDoorAtMenu(DoorSession& door) {
+  door.writeFile("door.sys", DosText(SampleDoorSys()));
+  WriteDoorConfig(door, "door.sys");
+  DoorLaunch launch;
+  launch.args = {door.path("door.cfg")};
+  if (!door.start(launch)) return false;
+  if (!door.waitForCallerText("Your name? ", 10)) return false;
+  door.sendToCaller("Bench\r");
+  return door.waitForCallerText("Command? ", 10);
+}
+
+double ProcessCpuSeconds(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Fields after the command name (which may hold blanks) start at state.
+  size_t close = text.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream fields(text.substr(close + 2));
+  std::string field;
+  long utime = 0;
+  long stime = 0;
+  for (int index = 3; fields >> field; ++index) {
+    if (index == 14) utime = std::stol(field);
+    if (index == 15) {
+      stime = std::stol(field);
+      break;
+    }
+  }
+  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+long ProcessStatusField(pid_t pid, const std::string& field) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
+  }
+  return -1;
+}
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  size_t mid = values.size() / 2;
+  return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+std::string BareEchoPath() { return std::string(TICKORA_BINARY_DIR) + "/bench/bare_echo"; }

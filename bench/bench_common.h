@@ -1,0 +1,23 @@
+// Helpers shared by the benchmarks: starting the test door at its command
+// prompt, and reading a process's figures from /proc.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "support/door_session.h"
+
+// Prepares the door directory and starts the test door for a remote ANSI
+// caller; returns false when it does not reach the command prompt.
+bool StartDoorAtMenu(DoorSession& door);
+
+// CPU time (user + system) of a process in seconds.
+double ProcessCpuSeconds(pid_t pid);
+// A field of /proc/<pid>/status as a number (for example
+// "voluntary_ctxt_switches" or "VmHWM", which is in kB).
+long ProcessStatusField(pid_t pid, const std::string& field);
+
+double Median(std::vector<double> values);
+std::string BareEchoPath();

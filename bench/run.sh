@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds a Release tree and runs every benchmark, printing the figures.
+#
+#   bash bench/run.sh [idle seconds]   (default 60)
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="$root/build-bench"
+idle=${1:-60}
+
+bash "$root/tests/install-deps.sh"
+# GCC 12 at -O2 reports -Wrestrict inside std::string's operator+, a known
+# false positive of that compiler; it only clutters the output here.
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS=-Wno-restrict >/dev/null
+ninja -C "$build" testdoor bare_echo idle_session echo_latency startup_time >/dev/null
+
+"$build/bench/startup_time"
+"$build/bench/echo_latency"
+"$build/bench/idle_session" "$idle"

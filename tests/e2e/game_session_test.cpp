@@ -1,0 +1,246 @@
+// Whole visits of the real tickora binary over pseudo-terminals: a new
+// investor who trades and quits, returning players on the same and on a new
+// day, a caller without ANSI, a caller who hangs up in the middle of a trade,
+// and damaged game files.
+#include <gtest/gtest.h>
+
+#include "game_support.h"
+
+namespace {
+
+using namespace game_e2e;
+
+// Sends keys and waits for bytes the door sends in answer.
+bool Send(DoorSession& door, const std::string& keys, const std::string& answer, double timeout = 15) {
+  size_t mark = door.callerMark();
+  door.sendToCaller(keys);
+  return door.waitForCallerBytes(answer, timeout, mark);
+}
+
+// From the start to the menu for a new investor: the welcome screen's pause,
+// the new-account box's pause.
+void EnterAsNewInvestor(DoorSession& door) {
+  ASSERT_TRUE(door.waitForCallerBytes("to Continue", 15)) << door.callerScreenDump();
+  ASSERT_TRUE(Send(door, "\r", "Your goal is to reach $30,000 in cash and stocks.")) << door.callerScreenDump();
+  ASSERT_TRUE(door.waitForCallerBytes("to Continue", 15, door.callerMark() > 200 ? door.callerMark() - 200 : 0));
+  ASSERT_TRUE(Send(door, "\r", "<Q>uit")) << door.callerScreenDump();
+}
+
+// From the start to the menu for a returning player.
+void EnterAsReturningPlayer(DoorSession& door) {
+  ASSERT_TRUE(door.waitForCallerBytes("to Continue", 15)) << door.callerScreenDump();
+  ASSERT_TRUE(Send(door, "\r", "Welcome Back John Tester!")) << door.callerScreenDump();
+  ASSERT_TRUE(Send(door, "\r", "* Stock Report For John Tester *")) << door.callerScreenDump();
+  ASSERT_TRUE(Send(door, "\r", "<Q>uit")) << door.callerScreenDump();
+}
+
+// The market and the account after the new investor's visit below.
+Market AfterFirstVisit() {
+  Market m = BuiltFromSeed(FixtureSeed());
+  m.sessionNumber = 1;
+  m.lastPlayer = "John Tester";
+  m.activity = 2;
+  m.newsStrength = 2;
+  m.stocks[2].owners = 1;
+  m.stocks[2].trades = 2;
+  m.stocks[2].available = 940;
+  m.stocks[4].owners = 1;
+  m.stocks[4].trades = 1;
+  m.stocks[4].available = 990;
+  return m;
+}
+
+Account AfterFirstVisitAccount() {
+  Account a;
+  a.name = "John Tester";
+  a.cash = 10000 - 1900 - 250 + 760;
+  a.stockValue = 60 * 19 + 10 * 25;
+  a.holdings[2] = {60, 1140};
+  a.holdings[4] = {10, 250};
+  return a;
+}
+
+TEST(GameVisit, NewInvestorBuysSellsAndQuits) {
+  DoorSession door;
+  PrepareDoor(door, SeedText(FixtureSeed()));
+  ASSERT_TRUE(StartGame(door, "0.5"));
+  EnterAsNewInvestor(door);
+  // The record is written at once, with the starting values.
+  Account fresh;
+  fresh.name = "John Tester";
+  EXPECT_EQ(door.readFile("Users.Dat"), RecordBytes(fresh));
+
+  ASSERT_TRUE(Send(door, "b", "Enter Stock Number To Buy (0 = Exit)"));
+  ASSERT_TRUE(Send(door, "3\r", "Enter Number Shares Of ST3 To Purchase (0 = Exit) Or Type INFO"));
+  ASSERT_TRUE(Send(door, "100\r", "Enter Stock Number To Buy (0 = Exit)"));
+  EXPECT_TRUE(door.waitForCallerText("Your Cash: $ 8100    Your Stock Value: $ 1900   Companies: 1", 5))
+      << door.callerScreenDump();
+  ASSERT_TRUE(Send(door, "5\r", "Enter Number Shares Of ST5 To Purchase"));
+  ASSERT_TRUE(Send(door, "10\r", "Enter Stock Number To Buy (0 = Exit)"));
+  ASSERT_TRUE(Send(door, "0\r", "<Q>uit"));
+  EXPECT_TRUE(door.waitForCallerText("* Stock Quotes Screen *", 5));
+
+  ASSERT_TRUE(Send(door, "s", "Enter Stock Number To Sell (0 = Exit)"));
+  ASSERT_TRUE(Send(door, "3\r", "Enter Number Shares Of ST3 To Sell (0 = Exit)"));
+  ASSERT_TRUE(Send(door, "40\r", "Enter Stock Number To Sell (0 = Exit)"));
+  ASSERT_TRUE(Send(door, "0\r", "<Q>uit"));
+
+  ASSERT_TRUE(Send(door, "f", "From Your Goal"));
+  EXPECT_TRUE(door.waitForCallerText("Value of Stocks Owned: $ 1390 for 2 stocks", 5)) << door.callerScreenDump();
+  EXPECT_TRUE(door.waitForCallerText("Your Skill Level Is 100", 5));
+
+  ASSERT_TRUE(Send(door, "Q", "Thank you for using "));
+  EXPECT_EQ(door.waitForExit(15), 0);
+  EXPECT_EQ(door.readFile("stock.dat"), SavedText(AfterFirstVisit()));
+  EXPECT_EQ(door.readFile("Users.Dat"), RecordBytes(AfterFirstVisitAccount()));
+  EXPECT_TRUE(DoorSysWrittenBackLike(door.readFile("door.sys")));
+  EXPECT_FALSE(door.fileExists("VANTORY.ERR"));
+}
+
+TEST(GameVisit, ReturningPlayerKeepsTheSessionOnTheSameDayOnly) {
+  struct Case {
+    const char* what;
+    std::string lastVisit;
+    long session;
+    const char* volatility;
+    long moves;  // random moves per turn on stock 17
+  } cases[] = {
+      {"same day", kToday, 1, " 6", 2},
+      {"next day", "12-19-2026", 2, " 10", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DoorSession door;
+    Account account = AfterFirstVisitAccount();
+    account.date = c.lastVisit;
+    PrepareDoor(door, SavedText(AfterFirstVisit()));
+    door.writeFile("Users.Dat", RecordBytes(account));
+    // 0.7: no news, stock 17 one point up per move; a new session draws
+    // activity 3 and news strength 3.
+    ASSERT_TRUE(StartGame(door, "0.7"));
+    EnterAsReturningPlayer(door);
+    EXPECT_TRUE(door.waitForCallerText("ST3      19     19     19     60       0", 5)) << door.callerScreenDump();
+    ASSERT_TRUE(Send(door, "w", "Volatility Rating"));
+    door.pump(0.3);
+    EXPECT_TRUE(door.waitForCallerText("This Is Tickora Session Number   " + std::to_string(c.session), 5))
+        << door.callerScreenDump();
+    EXPECT_TRUE(door.waitForCallerText(std::string("this session's Volatility Rating is ") + c.volatility, 5));
+    ASSERT_TRUE(Send(door, "q", "Thank you for using "));
+    EXPECT_EQ(door.waitForExit(15), 0);
+
+    Market m = AfterFirstVisit();
+    m.sessionNumber = c.session;
+    if (c.session == 2) m.activity = m.newsStrength = 3;
+    // Two menus were drawn: the first one and the one after "w".
+    m.stocks[16].quote += 2 * c.moves;
+    m.stocks[16].high = m.stocks[16].quote;
+    EXPECT_EQ(door.readFile("stock.dat"), SavedText(m));
+    account.date = kToday;
+    EXPECT_EQ(door.readFile("Users.Dat"), RecordBytes(account));
+  }
+}
+
+TEST(GameVisit, CallerWithoutAnsiIsSentBack) {
+  DoorSession door;
+  PrepareDoor(door, SeedText(FixtureSeed()));
+  ASSERT_TRUE(StartGame(door, "0.5", false));
+  ASSERT_TRUE(door.waitForCallerBytes("should be added to your CONFIG.SYS file.", 20)) << Printable(door.callerRaw());
+  EXPECT_EQ(door.waitForExit(20), 0);
+  const std::string& raw = door.callerRaw();
+  // After the probe nothing but plain text and form feeds.
+  EXPECT_EQ(raw.find('\x1b', 5), std::string::npos) << Printable(raw);
+  EXPECT_NE(raw.find("Your Computer System does not appear to have ANSI Graphics capabilities"
+                     "which are employed by this game door.  You must be returned to the BBS!"),
+            std::string::npos);
+  EXPECT_NE(raw.find("Thank you for using Tickora"), std::string::npos);
+  EXPECT_EQ(door.readFile("Users.Dat"), "");
+  Market m = BuiltFromSeed(FixtureSeed());
+  m.lastPlayer = "John Tester";
+  EXPECT_EQ(door.readFile("stock.dat"), SavedText(m));
+  EXPECT_TRUE(DoorSysWrittenBackLike(door.readFile("door.sys")));
+}
+
+TEST(GameVisit, CarrierLostInATradeSavesNoGameFile) {
+  DoorSession door;
+  std::string seed = SeedText(FixtureSeed());
+  PrepareDoor(door, seed);
+  ASSERT_TRUE(StartGame(door, "0.5"));
+  EnterAsNewInvestor(door);
+  ASSERT_TRUE(Send(door, "b", "Enter Stock Number To Buy (0 = Exit)"));
+  ASSERT_TRUE(Send(door, "3\r", "Enter Number Shares Of ST3 To Purchase"));
+  ASSERT_TRUE(Send(door, "100\r", "Enter Stock Number To Buy (0 = Exit)"));
+  ASSERT_TRUE(Send(door, "5\r", "Enter Number Shares Of ST5 To Purchase"));
+  door.hangUpCaller();
+  EXPECT_EQ(door.waitForExit(15), 0);
+  EXPECT_EQ(door.readFile("stock.dat"), seed);
+  Account fresh;
+  fresh.name = "John Tester";
+  EXPECT_EQ(door.readFile("Users.Dat"), RecordBytes(fresh));
+  EXPECT_TRUE(DoorSysWrittenBackLike(door.readFile("door.sys")));
+}
+
+// 180 seconds without a key at the menu count as a key: the screen clears
+// and the caller is asked to press Enter; that prompt waits without a limit
+// of its own, so the inactivity limit ends the visit and nothing is saved.
+TEST(GameVisit, IdleCallerIsPromptedThenTimedOut) {
+  DoorSession door;
+  std::string seed = SeedText(FixtureSeed());
+  PrepareDoor(door, seed);
+  ASSERT_TRUE(StartGame(door, "0.5", true, "@2026-12-20 12:00:05 x40"));
+  EnterAsNewInvestor(door);
+  ASSERT_TRUE(Send(door, "b", "Enter Stock Number To Buy (0 = Exit)"));
+  ASSERT_TRUE(Send(door, "3\r", "Enter Number Shares Of ST3 To Purchase"));
+  ASSERT_TRUE(Send(door, "100\r", "Enter Stock Number To Buy (0 = Exit)"));
+  ASSERT_TRUE(Send(door, "0\r", "<Q>uit"));
+  size_t mark = door.callerMark();
+  double start = NowSeconds();
+  ASSERT_TRUE(door.waitForCallerBytes("\x1b[1;37;40m\x1b[2J\r\n\x1b[23;1f", 15, mark)) << Printable(door.callerSince(mark));
+  // 180 seconds at forty times the speed.
+  EXPECT_GT(NowSeconds() - start, 3.5);
+  EXPECT_EQ(door.waitForExit(20), 0);
+  EXPECT_EQ(door.readFile("stock.dat"), seed);
+  Account fresh;
+  fresh.name = "John Tester";
+  EXPECT_EQ(door.readFile("Users.Dat"), RecordBytes(fresh));
+  EXPECT_TRUE(DoorSysWrittenBackLike(door.readFile("door.sys")));
+}
+
+TEST(GameVisit, DamagedStockFileEndsTheRunThroughTheErrorLog) {
+  std::vector<std::string> shortSeed = SplitCrLf(SeedText(FixtureSeed()));
+  shortSeed.pop_back();
+  std::vector<std::string> letters = SplitCrLf(SeedText(FixtureSeed()));
+  letters[9] = "twelve";
+  std::vector<std::string> tooBig = SplitCrLf(SeedText(FixtureSeed()));
+  tooBig[9] = "70000";
+  struct Case {
+    const char* what;
+    bool present;
+    std::string bytes;
+    const char* logged;
+  } cases[] = {
+      {"missing", false, "", "Vantory: ERROR #  53  in Line 0  ON 12-20-2026 AT 12:0"},
+      {"short", true, DosText(shortSeed), "Vantory: ERROR #  62  in Line 0  ON 12-20-2026 AT 12:0"},
+      {"not a number", true, DosText(letters), "Vantory: ERROR #  13  in Line 0  ON 12-20-2026 AT 12:0"},
+      {"too big", true, DosText(tooBig), "Vantory: ERROR #  6  in Line 0  ON 12-20-2026 AT 12:0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DoorSession door;
+    PrepareDoor(door, c.bytes);
+    if (!c.present) std::remove(door.path("stock.dat").c_str());
+    Account other;
+    other.name = "Someone Else";
+    door.writeFile("Users.Dat", RecordBytes(other));
+    std::string doorSys = door.readFile("door.sys");
+    ASSERT_TRUE(StartGame(door, "0.5"));
+    EXPECT_EQ(door.waitForExit(20), 0);
+    std::string log = door.readFile("VANTORY.ERR");
+    EXPECT_EQ(log.rfind(c.logged, 0), 0u) << log;
+    EXPECT_EQ(SplitCrLf(log).size(), 1u);
+    EXPECT_EQ(door.readFile("stock.dat"), c.bytes);
+    EXPECT_EQ(door.readFile("Users.Dat"), RecordBytes(other));
+    EXPECT_EQ(door.readFile("door.sys"), doorSys);
+  }
+}
+
+}  // namespace

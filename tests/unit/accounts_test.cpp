@@ -1,0 +1,219 @@
+// Player accounts: the 141-byte records as bytes on disk, finding a caller's
+// record, a torn last record, saving, and the login with its welcome boxes
+// and its new-session test.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "caller_line.h"
+#include "door/state.h"
+#include "game/accounts.h"
+#include "game/market.h"
+#include "game_fixture.h"
+#include "platform/clock.h"
+
+namespace {
+
+std::string Le16(int v) { return std::string{static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)}; }
+std::string Le32(long v) { return Le16(static_cast<int>(v & 0xFFFF)) + Le16(static_cast<int>((v >> 16) & 0xFFFF)); }
+
+// The bytes of a record: name, skill, cash, stock value, date, holdings.
+std::string RecordBytes(const std::string& name, int skill, long cash, long value, const std::string& date,
+                        const std::vector<std::pair<int, int>>& holdings = {}) {
+  std::string bytes = name.substr(0, 25);
+  bytes.resize(25, ' ');
+  bytes += Le16(skill) + Le32(cash) + Le32(value) + date;
+  for (int k = 0; k < 24; ++k) {
+    auto h = k < static_cast<int>(holdings.size()) ? holdings[static_cast<size_t>(k)] : std::pair<int, int>{0, 0};
+    bytes += Le16(h.first) + Le16(h.second);
+  }
+  return bytes;
+}
+
+std::string Bytes(const PlayerRecord& record) {
+  return std::string(reinterpret_cast<const char*>(&record), sizeof record);
+}
+
+TEST(PlayerRecordLayout, NewRecordIsLittleEndianAndPadded) {
+  std::string expected = RecordBytes("John Tester", 100, 10000, 0, "12-20-2026");
+  ASSERT_EQ(expected.size(), 141u);
+  EXPECT_EQ(Bytes(NewPlayerRecord("John Tester", "12-20-2026")), expected);
+  EXPECT_EQ(Bytes(NewPlayerRecord("A Name That Runs Past Twenty-Five", "12-20-2026")).substr(0, 25),
+            "A Name That Runs Past Twe");
+}
+
+class AccountsTest : public GameDirTest {
+ protected:
+  void SetUp() override {
+    GameDirTest::SetUp();
+    MakeMarket();
+    PlayerAccount = PlayerAccountRecord{};
+  }
+};
+
+TEST_F(AccountsTest, UserFileIsCreatedAndATornTailIsNotCounted) {
+  OpenUserFile();
+  EXPECT_EQ(UserRecordCount, 0);
+  CloseUserFile();
+  EXPECT_EQ(ReadFile("Users.Dat"), "");
+
+  WriteFile("Users.Dat", RecordBytes("One", 100, 1, 0, "01-01-2026") + RecordBytes("Two", 100, 2, 0, "01-01-2026") +
+                             std::string(50, 'x'));
+  OpenUserFile();
+  EXPECT_EQ(UserRecordCount, 2);
+}
+
+TEST_F(AccountsTest, NamesMatchWithoutCaseOrTrailingBlanks) {
+  std::string file = RecordBytes("Mary Smith", 100, 1, 0, "01-01-2026") +
+                     RecordBytes("JOHN TESTER", 100, 2, 0, "01-01-2026") +
+                     RecordBytes("john tester", 100, 3, 0, "01-01-2026") +
+                     RecordBytes("A Name That Runs Past Twe", 100, 4, 0, "01-01-2026") +
+                     RecordBytes(" Leading", 100, 5, 0, "01-01-2026");
+  WriteFile("USERS.DAT", file);
+  OpenUserFile();
+  ASSERT_EQ(UserRecordCount, 5);
+  struct Case {
+    const char* name;
+    int record;
+  } cases[] = {
+      {"John Tester", 2},  // the first of two matches
+      {"mary smith", 1},
+      {"Mary Smith   ", 1},
+      {"A Name That Runs Past Twenty-Five Characters", 4},
+      {"Leading", 0},
+      {" Leading", 5},
+      {"Mary", 0},
+      {"", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(FindPlayerRecord(c.name), c.record);
+  }
+  // The existing file was used, not a new one beside it.
+  EXPECT_FALSE(std::ifstream("Users.Dat").good());
+}
+
+TEST_F(AccountsTest, AccountFieldsLoadAndSaveAtTheirRecord) {
+  WriteFile("Users.Dat", RecordBytes("One", 100, 1, 0, "01-01-2026") +
+                             RecordBytes("Two", 97, 1234, 5678, "11-30-2025", {{0, 0}, {3, 300}, {0, 45}}));
+  OpenUserFile();
+  ReadPlayerRecord(2);
+  PlayerAccount.companyCount = 7;
+  LoadAccountFields();
+  EXPECT_EQ(PlayerAccount.skillLevel, 97);
+  EXPECT_EQ(PlayerAccount.cash, 1234);
+  EXPECT_EQ(PlayerAccount.stockValue, 5678);
+  EXPECT_EQ(PlayerAccount.lastVisit, "11-30-2025");
+  EXPECT_EQ(PlayerAccount.holdings[2].shares, 3);
+  EXPECT_EQ(PlayerAccount.holdings[2].cost, 300);
+  EXPECT_EQ(PlayerAccount.holdings[3].cost, 45);
+  EXPECT_EQ(PlayerAccount.companyCount, 7);
+
+  StockTable[2].quote = 120;
+  EXPECT_EQ(HoldingGain(2), 3 * 120 - 300);
+  EXPECT_EQ(HoldingGain(3), -45);
+
+  PlayerAccount.recordNumber = 2;
+  PlayerAccount.cash = 70000;
+  PlayerAccount.holdings[24] = Holding{-1, 32767};
+  CallerInfo.FullName = "Two Proper";
+  SavePlayer();
+  CloseUserFile();
+  std::string file = ReadFile("Users.Dat");
+  ASSERT_EQ(file.size(), 282u);
+  std::vector<std::pair<int, int>> holdings(24, {0, 0});
+  holdings[1] = {3, 300};
+  holdings[2] = {0, 45};
+  holdings[23] = {-1, 32767};
+  EXPECT_EQ(file.substr(141), RecordBytes("Two Proper", 97, 70000, 5678, ReadClock().date, holdings));
+  EXPECT_EQ(file.substr(0, 141), RecordBytes("One", 100, 1, 0, "01-01-2026"));
+}
+
+// Login over the caller's line: the caller's keys are typed in advance for
+// the press-enter prompts.
+class LoginTest : public AccountsTest {
+ protected:
+  void SetUp() override {
+    AccountsTest::SetUp();
+    ResetDoorTerminal();
+    DoorConfig.BoardName = "Test BBS";
+    CallerInfo.FullName = "John Tester";
+  }
+};
+
+TEST_F(LoginTest, NewInvestorGetsARecordAtOnceAndStartsASession) {
+  CallerLine line;
+  ASSERT_TRUE(line.Opened());
+  SetRandomSequence({0.5f});
+  WriteFile("Users.Dat", RecordBytes("Other", 100, 1, 0, "01-01-2026") + std::string(20, 'z'));
+  OpenUserFile();
+  line.Type("\r");
+  LoginPlayer();
+  std::string sent = line.Received();
+
+  std::string file = ReadFile("Users.Dat");
+  ASSERT_EQ(file.size(), 282u);  // written over the torn tail
+  EXPECT_EQ(file.substr(141), RecordBytes("John Tester", 100, 10000, 0, ReadClock().date));
+  EXPECT_EQ(PlayerAccount.recordNumber, 2);
+  EXPECT_EQ(PlayerAccount.cash, 10000);
+  EXPECT_EQ(PlayerAccount.skillLevel, 100);
+  EXPECT_EQ(PlayerAccount.companyCount, 0);
+  EXPECT_EQ(MarketHeader.sessionNumber, 4);
+  EXPECT_EQ(MarketHeader.activity, 2);
+
+  EXPECT_NE(sent.find(Esc("[3;6f") + Esc("[1;33;44m") + "\xD6"), std::string::npos) << sent;
+  EXPECT_NE(sent.find("\xB4 Test BBS's Tickora! \xC3"), std::string::npos);
+  EXPECT_NE(sent.find(Esc("[6;10f") + Esc("[1;37;44m") + "John Tester"), std::string::npos);
+  EXPECT_NE(sent.find(Esc("[10;10f") + Esc("[1;37;44m") + "I will open your new account immediately!\r\n"),
+            std::string::npos);
+  EXPECT_NE(sent.find(Esc("[12;10f") + Esc("[1;33;44m") + "Welcome to Tickora!\r\n"), std::string::npos);
+  EXPECT_NE(sent.find(Esc("[16;10f") + Esc("[1;37;44m") + "Your goal is to reach $30,000 in cash and stocks.\r\n"),
+            std::string::npos);
+}
+
+TEST_F(LoginTest, ReturningPlayerIsWelcomedBackAndKeepsTheSessionOnTheSameDay) {
+  struct Case {
+    const char* what;
+    std::string lastPlayer;
+    std::string lastVisit;
+    bool newSession;
+  } cases[] = {
+      {"same caller, same day", "John Tester", ReadClock().date, false},
+      {"another caller in between", "Someone Else", ReadClock().date, true},
+      {"same caller in other letter case", "JOHN TESTER", ReadClock().date, true},
+      {"a new day", "John Tester", "01-01-2020", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CallerLine line;
+    ASSERT_TRUE(line.Opened());
+    ResetDoorTerminal();
+    MakeMarket();
+    MarketHeader.lastPlayer = c.lastPlayer;
+    SetRandomSequence({0.9f});
+    WriteFile("Users.Dat", RecordBytes("Other", 100, 1, 0, "01-01-2026") +
+                               RecordBytes("john tester  ", 99, 10000, 0, c.lastVisit, {{0, 0}, {5, 100}}));
+    CloseUserFile();
+    OpenUserFile();
+    line.Type("\r\r");
+    LoginPlayer();
+    std::string sent = line.Received();
+    EXPECT_EQ(PlayerAccount.recordNumber, 2);
+    EXPECT_EQ(PlayerAccount.skillLevel, 99);
+    EXPECT_EQ(PlayerAccount.companyCount, 1);  // counted by the stock report
+    EXPECT_EQ(MarketHeader.sessionNumber, c.newSession ? 4 : 3);
+    EXPECT_EQ(MarketHeader.volatility, c.newSession ? 10 : 2);
+    EXPECT_NE(sent.find(Esc("[5;6f") + Esc("[1;33;44m") + "\xD6"), std::string::npos);
+    EXPECT_NE(sent.find(Esc("[8;9f") + Esc("[1;33;44m") + "Welcome Back John Tester!\r\n"), std::string::npos);
+    EXPECT_NE(sent.find(Esc("[10;9f") + Esc("[1;37;44m") + "You Have $  10000 In Cash."), std::string::npos);
+    EXPECT_NE(sent.find(Esc("[12;9f") + Esc("[1;33;44m") + "Your Last Visit Was " + c.lastVisit),
+              std::string::npos);
+    EXPECT_NE(sent.find(Esc("[14;9f") + Esc("[1;37;44m") + "Your Skill Level Is  99\r\n"), std::string::npos);
+    EXPECT_NE(sent.find("* Stock Report For John Tester *"), std::string::npos);
+    // Nothing is written at login for a returning player.
+    EXPECT_EQ(ReadFile("Users.Dat").substr(141, 25), "john tester              ");
+  }
+}
+
+}  // namespace

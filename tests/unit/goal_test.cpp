@@ -1,0 +1,124 @@
+// The goal, account restarts and the reset command: what changes in the
+// account and the shared market, and what the caller is shown.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "caller_line.h"
+#include "game/accounts.h"
+#include "game/goal.h"
+#include "game/market.h"
+#include "game_fixture.h"
+
+namespace {
+
+class GoalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MakeMarket();
+    MakeAccount();
+    ResetDoorTerminal();
+    CallerInfo.FullName = "John Tester";
+  }
+  // 100 shares of stock 2 (quote 20) and 10 of stock 24 (quote 240), a cost
+  // remainder on stock 7 without shares.
+  void HoldSome() {
+    PlayerAccount.holdings[2] = Holding{100, 1500};
+    PlayerAccount.holdings[24] = Holding{10, 2500};
+    PlayerAccount.holdings[7] = Holding{0, 80};
+    PlayerAccount.companyCount = 2;
+    StockTable[2].available = 900;
+    StockTable[2].owners = 3;
+    StockTable[24].available = 990;
+    StockTable[24].owners = 1;
+  }
+};
+
+TEST_F(GoalTest, GoalIsANetWorthOf30000) {
+  HoldSome();
+  struct Case {
+    int32_t cash;
+    const char* flag;
+  } cases[] = {{30000 - 4400, "YES"}, {30000 - 4401, "NO"}, {40000, "YES"}, {0, "NO"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cash);
+    PlayerAccount.cash = c.cash;
+    PlayerAccount.stockValue = -5;
+    CheckGoal();
+    EXPECT_EQ(PlayerAccount.stockValue, 100 * 20 + 10 * 240);
+    EXPECT_EQ(GoalFlag, c.flag);
+  }
+}
+
+TEST_F(GoalTest, RestartGivesTheSharesBackForNothing) {
+  HoldSome();
+  PlayerAccount.cash = 123;
+  RestartAccount();
+  EXPECT_EQ(PlayerAccount.cash, 10000);
+  EXPECT_EQ(PlayerAccount.companyCount, 0);
+  EXPECT_EQ(StockTable[2].available, 1000);
+  EXPECT_EQ(StockTable[2].owners, 2);
+  EXPECT_EQ(StockTable[24].available, 1000);
+  EXPECT_EQ(StockTable[24].owners, 0);
+  EXPECT_EQ(PlayerAccount.holdings[2].shares, 0);
+  EXPECT_EQ(PlayerAccount.holdings[2].cost, 0);
+  EXPECT_EQ(PlayerAccount.holdings[7].cost, 80);
+}
+
+TEST_F(GoalTest, GoalReachedRaisesTheSkillAndRestartsHighsAndLows) {
+  CallerLine line;
+  ASSERT_TRUE(line.Opened());
+  HoldSome();
+  StockTable[2].high = 40;
+  StockTable[2].low = 10;
+  line.Type("\r");
+  GoalReached();
+  std::string sent = line.Received();
+  EXPECT_EQ(PlayerAccount.skillLevel, 101);
+  EXPECT_EQ(PlayerAccount.cash, 10000);
+  EXPECT_EQ(StockTable[2].available, 1000);
+  EXPECT_EQ(StockTable[2].high, 20);
+  EXPECT_EQ(StockTable[2].low, 20);
+  EXPECT_EQ(sent.rfind(ClearScreenSeq, 0), 0u);
+  EXPECT_NE(sent.find(Esc("[15;18f") + Esc("[5;33;40m") + "Congratulations!. You Have Reached $ 30,000!" + Esc("[0m")),
+            std::string::npos)
+      << sent;
+  EXPECT_NE(sent.find(Esc("[17;22f") + Esc("[5;33;40m") + "Your New Tickora Skill Level Is  101" + Esc("[0m")),
+            std::string::npos);
+  EXPECT_NE(sent.find(Esc("[20;10f") + Esc("[1;32;40m") + "You Will Now Be Returned To Tickora At Your New Skill Level."),
+            std::string::npos);
+}
+
+TEST_F(GoalTest, ResetOnlyOnC) {
+  struct Case {
+    const char* key;
+    bool reset;
+  } cases[] = {{"c", true}, {"C", true}, {"a", false}, {"A", false}, {"x", false}, {"\r", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    CallerLine line;
+    ASSERT_TRUE(line.Opened());
+    ResetDoorTerminal();
+    MakeMarket();
+    MakeAccount();
+    PlayerAccount.skillLevel = 0;
+    HoldSome();
+    StockTable[2].high = 40;
+    line.Type(std::string(c.key) + "\r");
+    ResetAccount();
+    std::string sent = line.Received();
+    EXPECT_NE(sent.find(Esc("[8;18f") + Esc("[1;33;40m") + "You Have Selected The Account Reset Feature"),
+              std::string::npos);
+    EXPECT_NE(sent.find(Esc("[10;5f") + Esc("[1;32;40m") +
+                        "Your Skill Level Will Be Reduced By 1 and Your Account Will Be Re-Started"),
+              std::string::npos);
+    EXPECT_NE(sent.find("(A)bort The Reset Process or (C)ontinue With Reset?"), std::string::npos);
+    EXPECT_EQ(PlayerAccount.skillLevel, c.reset ? -1 : 0);
+    EXPECT_EQ(PlayerAccount.holdings[2].shares, c.reset ? 0 : 100);
+    EXPECT_EQ(StockTable[2].available, c.reset ? 1000 : 900);
+    EXPECT_EQ(StockTable[2].high, c.reset ? 20 : 40);
+    EXPECT_EQ(sent.find("Your Tickora Mart Skill Level Is -1") != std::string::npos, c.reset);
+  }
+}
+
+}  // namespace

@@ -25,8 +25,10 @@ void noAnsiLine(const char* text, int row) { DoorPrint(text, 7, 0, 0, 0, row, 5,
 // account: no top-ten score is entered and no record is written.
 [[noreturn]] void endSession(bool accountLoaded) {
   CheckGoal();
-  // Top ten: UpdateTopTen(PlayerAccount.skillLevel) when accountLoaded,
-  // then ShowTopTen("Y") for every caller, go here.
+  // ---- TOP TEN (to be wired): ----------------------------------------
+  //   if (accountLoaded) UpdateTopTen(static_cast<double>(PlayerAccount.skillLevel));
+  //   ShowTopTen("Y");
+  // ---------------------------------------------------------------------
   SaveMarket();
   if (accountLoaded) SavePlayer();
   CloseUserFile();

@@ -140,6 +140,38 @@ TEST(GameVisit, ReturningPlayerKeepsTheSessionOnTheSameDayOnly) {
   }
 }
 
+TEST(GameVisit, MenuCommandsInEitherCase) {
+  DoorSession door;
+  PrepareDoor(door, SavedText(AfterFirstVisit()));
+  door.writeFile("Users.Dat", RecordBytes(AfterFirstVisitAccount()));
+  ASSERT_TRUE(StartGame(door, "0.5"));
+  EnterAsReturningPlayer(door);
+  // M switches between the pages; G shows the page last chosen.
+  ASSERT_TRUE(Send(door, "m", "<Q>uit"));
+  EXPECT_TRUE(door.waitForCallerText("ST24", 5)) << door.callerScreenDump();
+  EXPECT_EQ(door.screenRow(6).substr(0, 5), "ST13 ");
+  ASSERT_TRUE(Send(door, "g", "<Q>uit"));
+  EXPECT_EQ(door.screenRow(6).substr(0, 5), "ST13 ");
+  ASSERT_TRUE(Send(door, "M", "<Q>uit"));
+  EXPECT_EQ(door.screenRow(6).substr(0, 5), "ST1  ");
+  ASSERT_TRUE(Send(door, "G", "<Q>uit"));
+  EXPECT_EQ(door.screenRow(17).substr(0, 5), "ST12 ");
+  // The help files, each with its pause.
+  ASSERT_TRUE(Send(door, "h", "HOW TO PLAY TICKORA"));
+  ASSERT_TRUE(door.waitForCallerText("Press <ENTER> to Continue", 5));
+  ASSERT_TRUE(Send(door, "\r", "<Q>uit"));
+  ASSERT_TRUE(Send(door, "A", "THE TICKORA MENU"));
+  ASSERT_TRUE(door.waitForCallerText("Press <ENTER> to Continue", 5));
+  ASSERT_TRUE(Send(door, "\r", "<Q>uit"));
+  // Any other key: a cleared screen and a press-enter prompt, then the menu.
+  ASSERT_TRUE(Send(door, "x", "\x1b[1;37;40m\x1b[2J\r\n\x1b[23;1f"));
+  ASSERT_TRUE(Send(door, "\r", "<Q>uit"));
+  ASSERT_TRUE(Send(door, "Y", "* Stock Report For John Tester *"));
+  ASSERT_TRUE(door.waitForCallerText("ST5        25       10         250      250      0", 5)) << door.callerScreenDump();
+  ASSERT_TRUE(Send(door, "q", "Thank you for using "));
+  EXPECT_EQ(door.waitForExit(15), 0);
+}
+
 TEST(GameVisit, CallerWithoutAnsiIsSentBack) {
   DoorSession door;
   PrepareDoor(door, SeedText(FixtureSeed()));

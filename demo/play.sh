@@ -12,12 +12,11 @@ root=$(dirname "$here")
 build="$root/build-demo"
 play="$root/play"
 
+# The program alone needs these (the tests are left out of this build).
 need=""
-command -v cmake >/dev/null 2>&1 || need="$need cmake"
-command -v ninja >/dev/null 2>&1 || need="$need ninja-build"
-command -v g++ >/dev/null 2>&1 || need="$need g++"
-command -v pkg-config >/dev/null 2>&1 || need="$need pkg-config"
-pkg-config --exists ncursesw 2>/dev/null || need="$need libncurses-dev"
+for pkg in cmake ninja-build g++ pkg-config libncurses-dev; do
+  dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || need="$need $pkg"
+done
 if [ -n "$need" ]; then
   echo "Installing:$need"
   sudo=""
@@ -28,7 +27,7 @@ if [ -n "$need" ]; then
 fi
 
 if [ ! -x "$build/tickora" ]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTICKORA_BUILD_TESTS=OFF
 fi
 ninja -C "$build" tickora
 
@@ -41,6 +40,12 @@ if [ ! -d "$play" ]; then
     esac
   done
 fi
+
+# A BBS writes a new drop file for every call; so does this script, so the
+# caller's minutes start afresh on every run.
+# The caller logs on now: line 44 holds the time of this call.
+now=$(date +%H:%M)
+awk -v now="$now" 'NR == 44 { printf "%s\r\n", now; next } { print }' "$here/DOOR.SYS" >"$play/DOOR.SYS"
 
 # Four lines: the drop file, the board's name and two lines the door skips.
 printf '%s\r\n%s\r\n%s\r\n%s\r\n' "$play/DOOR.SYS" "Tickora Demo BBS" "" "" >"$play/door.cfg"

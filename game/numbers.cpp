@@ -1,7 +1,6 @@
 // Reading numbers from the stock file's fields and from the trading answers.
 #include "game/numbers.h"
 
-#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <limits>

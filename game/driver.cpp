@@ -1,6 +1,7 @@
 // The game's top level: the start-up order, the command loop of one-key
 // commands, and the ending that saves the market and the account and hands
 // the caller back to the BBS.
+#include "bulletin/top_ten.h"
 #include "door/door.h"
 #include "game/accounts.h"
 #include "game/goal.h"
@@ -25,10 +26,8 @@ void noAnsiLine(const char* text, int row) { DoorPrint(text, 7, 0, 0, 0, row, 5,
 // account: no top-ten score is entered and no record is written.
 [[noreturn]] void endSession(bool accountLoaded) {
   CheckGoal();
-  // ---- TOP TEN (to be wired): ----------------------------------------
-  //   if (accountLoaded) UpdateTopTen(static_cast<double>(PlayerAccount.skillLevel));
-  //   ShowTopTen("Y");
-  // ---------------------------------------------------------------------
+  if (accountLoaded) UpdateTopTen(static_cast<double>(PlayerAccount.skillLevel));
+  ShowTopTen("Y");
   SaveMarket();
   if (accountLoaded) SavePlayer();
   CloseUserFile();

@@ -9,12 +9,6 @@ namespace {
 
 using namespace game_e2e;
 
-bool Send(DoorSession& door, const std::string& keys, const std::string& answer, double timeout = 15) {
-  size_t mark = door.callerMark();
-  door.sendToCaller(keys);
-  return door.waitForCallerBytes(answer, timeout, mark);
-}
-
 TEST(GameGoal, MarketTurnReachesTheGoalThenResets) {
   DoorSession door;
   Market market = BuiltFromSeed(FixtureSeed());
@@ -59,8 +53,7 @@ TEST(GameGoal, MarketTurnReachesTheGoalThenResets) {
   ASSERT_TRUE(Send(door, "\r", "<Q>uit"));
   EXPECT_TRUE(door.waitForCallerText("Your Skill Level Is 100", 5)) << door.callerScreenDump();
 
-  ASSERT_TRUE(Send(door, "q", "Thank you for using "));
-  EXPECT_EQ(door.waitForExit(15), 0);
+  QuitDecliningTopTen(door);
 
   Market after = market;
   after.sessionNumber = 6;
@@ -100,8 +93,7 @@ TEST(GameGoal, TenCompaniesAtMostAndNoPurchasesBelowFive) {
   ASSERT_TRUE(Send(door, "1\r", "Enter Number Shares Of ST1 To Purchase"));
   ASSERT_TRUE(Send(door, "4\r", "Enter Stock Number To Buy"));
   ASSERT_TRUE(Send(door, "0\r", "<Q>uit"));
-  ASSERT_TRUE(Send(door, "q", "Thank you for using "));
-  EXPECT_EQ(door.waitForExit(15), 0);
+  QuitDecliningTopTen(door);
 
   Account saved;
   saved.name = "John Tester";

@@ -10,30 +10,6 @@ namespace {
 
 using namespace game_e2e;
 
-// Sends keys and waits for bytes the door sends in answer.
-bool Send(DoorSession& door, const std::string& keys, const std::string& answer, double timeout = 15) {
-  size_t mark = door.callerMark();
-  door.sendToCaller(keys);
-  return door.waitForCallerBytes(answer, timeout, mark);
-}
-
-// From the start to the menu for a new investor: the welcome screen's pause,
-// the new-account box's pause.
-void EnterAsNewInvestor(DoorSession& door) {
-  ASSERT_TRUE(door.waitForCallerBytes("to Continue", 15)) << door.callerScreenDump();
-  ASSERT_TRUE(Send(door, "\r", "Your goal is to reach $30,000 in cash and stocks.")) << door.callerScreenDump();
-  ASSERT_TRUE(door.waitForCallerBytes("to Continue", 15, door.callerMark() > 200 ? door.callerMark() - 200 : 0));
-  ASSERT_TRUE(Send(door, "\r", "<Q>uit")) << door.callerScreenDump();
-}
-
-// From the start to the menu for a returning player.
-void EnterAsReturningPlayer(DoorSession& door) {
-  ASSERT_TRUE(door.waitForCallerBytes("to Continue", 15)) << door.callerScreenDump();
-  ASSERT_TRUE(Send(door, "\r", "Welcome Back John Tester!")) << door.callerScreenDump();
-  ASSERT_TRUE(Send(door, "\r", "* Stock Report For John Tester *")) << door.callerScreenDump();
-  ASSERT_TRUE(Send(door, "\r", "<Q>uit")) << door.callerScreenDump();
-}
-
 // The market and the account after the new investor's visit below.
 Market AfterFirstVisit() {
   Market m = BuiltFromSeed(FixtureSeed());
@@ -89,8 +65,18 @@ TEST(GameVisit, NewInvestorBuysSellsAndQuits) {
   EXPECT_TRUE(door.waitForCallerText("Value of Stocks Owned: $ 1390 for 2 stocks", 5)) << door.callerScreenDump();
   EXPECT_TRUE(door.waitForCallerText("Your Skill Level Is 100", 5));
 
-  ASSERT_TRUE(Send(door, "Q", "Thank you for using "));
+  // Quitting with the list wanted: the investor heads it with his skill
+  // level, and Enter ends the visit.
+  size_t answer = 0;
+  ASSERT_TRUE(QuitAndAnswerTopTen(door, "y", answer, "Q"));
+  ASSERT_TRUE(door.waitForCallerBytes("to Continue", 15, answer)) << Printable(door.callerSince(answer));
+  std::string first = std::string(10, ' ') + " 1. John Tester" + std::string(31, ' ') + "       100";
+  EXPECT_EQ(door.screenRow(4), first + std::string(80 - first.size(), ' ')) << door.callerScreenDump();
+  door.sendToCaller("\r");
   EXPECT_EQ(door.waitForExit(15), 0);
+  EXPECT_EQ(Printable(door.callerSince(answer)),
+            Printable(TopTenAnswerEcho("y") + TopTenViewBytes(SplitCrLf(door.readFile("Tickora.BLT"))) +
+                      PromptCovered() + ClosingBytesAnsi(16)));
   EXPECT_EQ(door.readFile("stock.dat"), SavedText(AfterFirstVisit()));
   EXPECT_EQ(door.readFile("Users.Dat"), RecordBytes(AfterFirstVisitAccount()));
   EXPECT_TRUE(DoorSysWrittenBackLike(door.readFile("door.sys")));
@@ -125,8 +111,7 @@ TEST(GameVisit, ReturningPlayerKeepsTheSessionOnTheSameDayOnly) {
     EXPECT_TRUE(door.waitForCallerText("This Is Tickora Session Number   " + std::to_string(c.session), 5))
         << door.callerScreenDump();
     EXPECT_TRUE(door.waitForCallerText(std::string("this session's Volatility Rating is ") + c.volatility, 5));
-    ASSERT_TRUE(Send(door, "q", "Thank you for using "));
-    EXPECT_EQ(door.waitForExit(15), 0);
+    QuitDecliningTopTen(door);
 
     Market m = AfterFirstVisit();
     m.sessionNumber = c.session;
@@ -168,8 +153,7 @@ TEST(GameVisit, MenuCommandsInEitherCase) {
   ASSERT_TRUE(Send(door, "\r", "<Q>uit"));
   ASSERT_TRUE(Send(door, "Y", "* Stock Report For John Tester *"));
   ASSERT_TRUE(door.waitForCallerText("ST5        25       10         250      250      0", 5)) << door.callerScreenDump();
-  ASSERT_TRUE(Send(door, "q", "Thank you for using "));
-  EXPECT_EQ(door.waitForExit(15), 0);
+  QuitDecliningTopTen(door);
 }
 
 TEST(GameVisit, CallerWithoutAnsiIsSentBack) {
@@ -177,7 +161,13 @@ TEST(GameVisit, CallerWithoutAnsiIsSentBack) {
   PrepareDoor(door, SeedText(FixtureSeed()));
   ASSERT_TRUE(StartGame(door, "0.5", false));
   ASSERT_TRUE(door.waitForCallerBytes("should be added to your CONFIG.SYS file.", 20)) << Printable(door.callerRaw());
+  // The list is still offered, in plain text.
+  std::string question = "\x0c" + std::string(16, ' ') + "Would you like to see the Top Ten List? [Y/n] > ";
+  ASSERT_TRUE(door.waitForCallerBytes(question, 20)) << Printable(door.callerRaw());
+  size_t answer = door.callerMark();
+  door.sendToCaller("n");
   EXPECT_EQ(door.waitForExit(20), 0);
+  EXPECT_EQ(Printable(door.callerSince(answer)), Printable("n\r\n" + ClosingBytesPlain(12)));
   const std::string& raw = door.callerRaw();
   // After the probe nothing but plain text and form feeds.
   EXPECT_EQ(raw.find('\x1b', 5), std::string::npos) << Printable(raw);

@@ -13,8 +13,6 @@
 #include "dropfiles/conversions.h"
 #include "dropfiles/drop_files.h"
 #include "dropfiles/line_table.h"
-#include "platform/console.h"
-#include "platform/files.h"
 
 namespace {
 
@@ -51,16 +49,10 @@ void readGraphics(const std::string& line) {
   CallerInfo.GraphicsText = line;
   CallerInfo.ColourGraphics = TrimBlanks(line) == "COLOR" ? -1 : 0;
 }
-void readUserRecord(const std::string& line) {
-  CallerInfo.UserRecord = int16Of(line);
-  CallerInfo.IsSysop = CallerInfo.UserRecord == 1 ? 1 : 0;
-}
 // "hh:mm" first, anything after it kept for the writer.
 void readLogonLine(const std::string& line) {
   CallerInfo.CallinfoLogonLine = line;
-  CallerInfo.LogonTimeText = TrimBlanks(leftOf(line, 5));
-  CallerInfo.LogonMinute = static_cast<int16_t>(int16Of(leftOf(CallerInfo.LogonTimeText, 2)) * 60 +
-                                                int16Of(rightOf(CallerInfo.LogonTimeText, 2)));
+  readLeadingLogonTime(line);
 }
 // mm/dd/yy kept as mm-dd-yy.
 void readDateLine(const std::string& line) {
@@ -93,7 +85,6 @@ void readModemLink(const std::string& line) {
   if (linesInFile > 33 && line.find("MNP") != std::string::npos) CallerInfo.ErrorCorrected = -1;
 }
 
-std::string writeTimeLeft() { return NumberLine(SessionClock.timeLeft); }
 std::string writeMinutesUsed() { return NumberLine(SessionClock.minutesUsed); }
 
 constexpr std::array<Line, 36> kCallinfo = {{
@@ -141,14 +132,8 @@ static_assert(linesInOrder(kCallinfo), "CALLINFO.BBS lines must be listed in ord
 void ReadCallinfoBbs() {
   CallerInfo.DropFileKind = DropKind::CallinfoBbs;
   TrapScope trap(Module::Getsys, 20);
-  std::string bytes;
-  CheckDos(ReadWholeFile(ResolveDosPath(DoorConfig.DropFilePath), bytes));
-  if (bytes.size() < 12) {
-    ConsoleColor(12, 0);
-    endAfterReadError("Error reading " + DoorConfig.DropFilePath, 3);
-  }
-  const std::vector<std::string> lines = SplitDosText(bytes);
-  if (lines.size() < kRequiredLines) RaiseRuntimeError(62);
+  const std::vector<std::string> lines =
+      readDropFileLines(kRequiredLines, ShortFileMessage::BrightRed);
   linesInFile = lines.size();
   CallerInfo.Node = 1;  // line 35 is optional
   readLines(kCallinfo, lines);
@@ -157,6 +142,5 @@ void ReadCallinfoBbs() {
 
 void WriteCallinfoBbs() {
   TrapScope trap(Module::Putsys, 0);
-  CheckDos(WriteFileAtomically(ResolveDosPath(DoorConfig.DropFilePath),
-                               JoinDosLines(writeLines(kCallinfo))));
+  writeDropFileLines(writeLines(kCallinfo));
 }

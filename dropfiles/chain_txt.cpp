@@ -53,10 +53,6 @@ void readSpeed(const std::string& line) {
   CallerInfo.ChainSpeedLine = line;
   CallerInfo.ConnectSpeed = line.find("KB") != std::string::npos ? "LOCAL" : TrimBlanks(line);
 }
-void readComPort(const std::string& line) {
-  CallerInfo.ComPortText = line;
-  CallerInfo.ComPort = int16Of(line);
-}
 
 constexpr std::array<Line, 30> kChain = {{
     {1, readInt16<&Record::UserRecord>, writeRawNumber<&Record::UserRecord>},        // 1 user number
@@ -79,7 +75,7 @@ constexpr std::array<Line, 30> kChain = {{
     textLine<&Record::ChainDataDir>(18),                                             // 18 DATA dir
     textLine<&Record::ChainLogName>(19),                                             // 19 log name
     {20, readSpeed, writeText<&Record::ChainSpeedLine>},                             // 20 speed, KB
-    {21, readComPort, writeRawNumber<&Record::ComPort>},                             // 21 port
+    {21, readComPortNumber, writeRawNumber<&Record::ComPort>},                       // 21 port
     textLine<&Record::SystemName>(22),                                               // 22 BBS name
     textLine<&Record::ChainSysopText>(23),                                           // 23 sysop name
     {24, readInt32<&Record::LogonSeconds>, writeRawNumber<&Record::LogonSeconds>},   // 24 logon
@@ -127,6 +123,5 @@ void ReadChainTxt() {
 
 void WriteChainTxt() {
   TrapScope trap(Module::Putsys, 0);
-  CheckDos(WriteFileAtomically(ResolveDosPath(DoorConfig.DropFilePath),
-                               JoinDosLines(writeLines(kChain))));
+  writeDropFileLines(writeLines(kChain));
 }

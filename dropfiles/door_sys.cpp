@@ -5,63 +5,21 @@
 // how it is written back, so the reader and the writer cannot disagree on the
 // layout. Every line is trimmed before it is read; numbers are rewritten as
 // number lines (no leading blank).
-#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
 
 #include "door/error_report.h"
-#include "door/events.h"
 #include "door/state.h"
 #include "dropfiles/caller_info.h"
 #include "dropfiles/conversions.h"
 #include "dropfiles/drop_files.h"
-#include "platform/console.h"
+#include "dropfiles/line_table.h"
 #include "platform/files.h"
 
 namespace {
 
-using Record = CallerInfoRecord;
-using ReadFn = void (*)(const std::string& line);
-using WriteFn = std::string (*)();
-
-struct DoorSysLine {
-  int line;
-  ReadFn read;
-  WriteFn write;
-};
-
-int16_t int16Of(std::string_view text) { return RoundToInt16(NumberValue(text)); }
-
-std::string leftOf(const std::string& s, size_t n) { return s.substr(0, std::min(n, s.size())); }
-std::string rightOf(const std::string& s, size_t n) {
-  return s.size() <= n ? s : s.substr(s.size() - n);
-}
-std::string midOf(const std::string& s, size_t from1, size_t n) {
-  return from1 - 1 >= s.size() ? std::string() : s.substr(from1 - 1, n);
-}
-// "hh:mm" as a minute of the day.
-int16_t minuteOf(const std::string& hhmm) {
-  return static_cast<int16_t>(int16Of(leftOf(hhmm, 2)) * 60 + int16Of(rightOf(hhmm, 2)));
-}
-
-// Plain fields.
-template <std::string Record::*F>
-void readText(const std::string& line) { CallerInfo.*F = line; }
-template <std::string Record::*F>
-std::string writeText() { return CallerInfo.*F; }
-
-template <int16_t Record::*F>
-void readInt16(const std::string& line) { CallerInfo.*F = int16Of(line); }
-template <int32_t Record::*F>
-void readInt32(const std::string& line) { CallerInfo.*F = RoundToInt32(NumberValue(line)); }
-template <auto F>
-std::string writeNumber() { return NumberLine(CallerInfo.*F); }
-
-template <double Record::*F>
-void readReal(const std::string& line) { CallerInfo.*F = NumberValue(line); }
-template <double Record::*F>
-std::string writeReal() { return NumberLineDouble(CallerInfo.*F); }
+using namespace drop_lines;
 
 // A "flag (-1)" toggle kept as Y or N.
 template <int16_t Record::*F>
@@ -69,14 +27,8 @@ void readToggle(const std::string& line) { CallerInfo.*F = YFlag(line) ? -1 : 0;
 template <int16_t Record::*F>
 std::string writeToggle() { return CallerInfo.*F == -1 ? "Y" : "N"; }
 
-template <std::string Record::*F>
-constexpr DoorSysLine textLine(int n) { return {n, readText<F>, writeText<F>}; }
 template <int16_t Record::*F>
-constexpr DoorSysLine int16Line(int n) { return {n, readInt16<F>, writeNumber<F>}; }
-template <double Record::*F>
-constexpr DoorSysLine realLine(int n) { return {n, readReal<F>, writeReal<F>}; }
-template <int16_t Record::*F>
-constexpr DoorSysLine toggleLine(int n) { return {n, readToggle<F>, writeToggle<F>}; }
+constexpr Line toggleLine(int n) { return {n, readToggle<F>, writeToggle<F>}; }
 
 // Lines with more to them than one field.
 
@@ -107,14 +59,9 @@ std::string writeNo() { return "N"; }
 void readLastCallDate(const std::string& line) {
   CallerInfo.LastCallDate = leftOf(line, 2) + "-" + midOf(line, 4, 2) + "-" + rightOf(line, 2);
 }
-std::string writeTimeLeft() { return NumberLine(SessionClock.timeLeft); }
 void readGraphics(const std::string& line) {
   CallerInfo.GraphicsText = line;
   CallerInfo.ColourGraphics = line == "GR" ? -1 : 0;
-}
-void readUserRecord(const std::string& line) {
-  CallerInfo.UserRecord = int16Of(line);
-  CallerInfo.IsSysop = CallerInfo.UserRecord == 1 ? 1 : 0;
 }
 void readErrorCorrected(const std::string& line) { CallerInfo.ErrorCorrected = YFlag(line) ? 1 : 0; }
 std::string writeErrorCorrected() { return CallerInfo.ErrorCorrected == 1 ? "Y" : "N"; }
@@ -123,7 +70,7 @@ void readLogonTime(const std::string& line) {
   CallerInfo.LogonMinute = minuteOf(line);
 }
 
-constexpr std::array<DoorSysLine, 52> kDoorSys = {{
+constexpr std::array<Line, 52> kDoorSys = {{
     {1, readComPort, writeText<&Record::ComPortText>},          // 1 COM1: .. COM4:, else local
     {2, readSpeed, writeText<&Record::DoorSysSpeedText>},       // 2 connect speed
     {3, readDataBits, writeNumber<&Record::DataBits>},          // 3 data bits
@@ -178,13 +125,7 @@ constexpr std::array<DoorSysLine, 52> kDoorSys = {{
     int16Line<&Record::MessagesLeft>(52),                       // 52 messages left
 }};
 
-constexpr bool linesInOrder() {
-  for (size_t i = 0; i < kDoorSys.size(); ++i) {
-    if (kDoorSys[i].line != static_cast<int>(i) + 1) return false;
-  }
-  return true;
-}
-static_assert(linesInOrder(), "DOOR.SYS lines must be listed 1 to 52 in order");
+static_assert(linesInOrder(kDoorSys), "DOOR.SYS lines must be listed 1 to 52 in order");
 
 // USERINFO.DAT: the lines it overrides (the others are not used).
 struct UserinfoLine {
@@ -195,10 +136,6 @@ struct UserinfoLine {
 void readUserinfoErrorCorrected(const std::string& line) {
   CallerInfo.ErrorCorrected = TrimBlanks(line) == "Y" ? 1 : 0;
 }
-void readUserinfoLogonTime(const std::string& line) {
-  CallerInfo.LogonTimeText = TrimBlanks(leftOf(line, 5));
-  CallerInfo.LogonMinute = minuteOf(CallerInfo.LogonTimeText);
-}
 
 constexpr int kUserinfoLines = 18;
 constexpr UserinfoLine kUserinfo[] = {
@@ -206,30 +143,19 @@ constexpr UserinfoLine kUserinfo[] = {
     {2, readText<&Record::ConnectSpeed>},   // 2 connect speed ("LOCAL" for a local session)
     {4, readText<&Record::AnsiNgText>},     // 4 goes to DOOR.SYS line 39 at exit
     {5, readUserinfoErrorCorrected},        // 5 error-correcting link, Y or N
-    {6, readUserinfoLogonTime},             // 6 logon time, hh:mm first
+    {6, readLeadingLogonTime},              // 6 logon time, hh:mm first
     {8, readInt16<&Record::TimeLimit>},     // 8 minutes left
     {15, readText<&Record::Alias>},         // 15 alias
 };
-
-[[noreturn]] void cannotRead() {
-  ConsoleBeep();
-  ConsolePrint("Error reading " + DoorConfig.DropFilePath);
-  ConsoleNewLine();
-  WaitSecondsOrKey(3);
-  EndProgram();
-}
 
 }  // namespace
 
 void ReadDoorSys() {
   CallerInfo.DropFileKind = DropKind::DoorSys;
   TrapScope trap(Module::Getsys, 30);
-  std::string bytes;
-  CheckDos(ReadWholeFile(ResolveDosPath(DoorConfig.DropFilePath), bytes));
-  if (bytes.size() < 12) cannotRead();
-  std::vector<std::string> lines = SplitDosText(bytes);
-  if (lines.size() < kDoorSys.size()) RaiseRuntimeError(62);
-  for (const DoorSysLine& entry : kDoorSys) entry.read(TrimBlanks(lines[entry.line - 1]));
+  std::vector<std::string> lines = readDropFileLines(kDoorSys.size(), ShortFileMessage::Plain);
+  for (std::string& line : lines) line = TrimBlanks(line);
+  readLines(kDoorSys, lines);
 }
 
 void ReadUserinfoDat() {
@@ -244,8 +170,5 @@ void ReadUserinfoDat() {
 
 void WriteDoorSys() {
   TrapScope trap(Module::Putsys, 0);
-  std::vector<std::string> lines;
-  lines.reserve(kDoorSys.size());
-  for (const DoorSysLine& entry : kDoorSys) lines.push_back(entry.write());
-  CheckDos(WriteFileAtomically(ResolveDosPath(DoorConfig.DropFilePath), JoinDosLines(lines)));
+  writeDropFileLines(writeLines(kDoorSys));
 }

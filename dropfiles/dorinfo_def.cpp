@@ -13,8 +13,6 @@
 #include "dropfiles/drop_files.h"
 #include "dropfiles/line_table.h"
 #include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/files.h"
 
 namespace {
 
@@ -63,7 +61,8 @@ void readGraphics(const std::string& line) {
 }
 
 std::string writeSystemName() { return TrimBlanks(CallerInfo.SystemName); }
-std::string writeTimeLeft() { return NumberText(SessionClock.timeLeft); }
+// Minutes left as a raw number line (a blank before a non-negative number).
+std::string writeRawTimeLeft() { return NumberText(SessionClock.timeLeft); }
 
 constexpr std::array<Line, 13> kDorinfo = {{
     {1, readText<&Record::SystemName>, writeSystemName},        // 1 BBS name
@@ -77,7 +76,7 @@ constexpr std::array<Line, 13> kDorinfo = {{
     textLine<&Record::City>(9),                                 // 9 city
     {10, readGraphics, writeText<&Record::GraphicsText>},       // 10 graphics, "0" = none
     {11, readInt32<&Record::SecurityLevel>, writeRawNumber<&Record::SecurityLevel>},  // 11 level
-    {12, readInt16<&Record::TimeLimit>, writeTimeLeft},         // 12 minutes left
+    {12, readInt16<&Record::TimeLimit>, writeRawTimeLeft},      // 12 minutes left
     textLine<&Record::DorinfoLine13>(13),                       // 13 optional
 }};
 static_assert(linesInOrder(kDorinfo), "DORINFOx.DEF lines must be listed in order");
@@ -94,14 +93,8 @@ int16_t nodeFromPath(const std::string& path) {
 void ReadDorinfoDef() {
   CallerInfo.DropFileKind = DropKind::DorinfoDef;
   TrapScope trap(Module::Getsys, 40);
-  std::string bytes;
-  CheckDos(ReadWholeFile(ResolveDosPath(DoorConfig.DropFilePath), bytes));
-  if (bytes.size() < 12) {
-    ConsoleColor(12, 0);
-    endAfterReadError("Error reading " + DoorConfig.DropFilePath, 3);
-  }
-  const std::vector<std::string> lines = SplitDosText(bytes);
-  if (lines.size() < kRequiredLines) RaiseRuntimeError(62);
+  const std::vector<std::string> lines =
+      readDropFileLines(kRequiredLines, ShortFileMessage::BrightRed);
   readLines(kDorinfo, lines);
 
   CallerInfo.Node = nodeFromPath(DoorConfig.DropFilePath);
@@ -119,5 +112,5 @@ void WriteDorinfoDef() {
   std::vector<std::string> lines = writeLines(kDorinfo);
   // Line 13 exists only when the BBS gave one.
   if (CallerInfo.DorinfoLine13.empty()) lines.pop_back();
-  CheckDos(WriteFileAtomically(ResolveDosPath(DoorConfig.DropFilePath), JoinDosLines(lines)));
+  writeDropFileLines(lines);
 }

@@ -1,7 +1,8 @@
-// The pieces the line-based drop files (DORINFOx.DEF, CALLINFO.BBS, CHAIN.TXT,
-// SFDOORS.DAT) are built from: a table entry per line that says how the line
-// is read into CallerInfo and how it is written back, the common read and
-// write forms of a CallerInfo field, and the end after a file too short to
+// The pieces the line-based drop files (DOOR.SYS, USERINFO.DAT, DORINFOx.DEF,
+// CALLINFO.BBS, CHAIN.TXT, SFDOORS.DAT) are built from: a table entry per line
+// that says how the line is read into CallerInfo and how it is written back,
+// the common read and write forms of a CallerInfo field, reading the drop
+// file's lines and writing them back, and the end after a file too short to
 // read. Each format keeps one table that its reader and its writer both walk.
 #pragma once
 
@@ -19,6 +20,7 @@
 #include "dropfiles/caller_info.h"
 #include "dropfiles/conversions.h"
 #include "platform/console.h"
+#include "platform/files.h"
 
 namespace drop_lines {
 
@@ -72,6 +74,11 @@ inline std::string midOf(std::string_view s, size_t from1, size_t n) {
 inline int16_t int16Of(std::string_view text) { return RoundToInt16(NumberValue(text)); }
 inline int32_t int32Of(std::string_view text) { return RoundToInt32(NumberValue(text)); }
 
+// "hh:mm" as a minute of the day: the first two and the last two characters.
+inline int16_t minuteOf(std::string_view hhmm) {
+  return static_cast<int16_t>(int16Of(leftOf(hhmm, 2)) * 60 + int16Of(rightOf(hhmm, 2)));
+}
+
 // Reading a field.
 template <std::string Record::*F>
 void readText(const std::string& line) { CallerInfo.*F = line; }
@@ -83,6 +90,23 @@ template <int32_t Record::*F>
 void readInt32(const std::string& line) { CallerInfo.*F = int32Of(line); }
 template <double Record::*F>
 void readReal(const std::string& line) { CallerInfo.*F = NumberValue(line); }
+
+// The caller's user record number; record 1 is the sysop.
+inline void readUserRecord(const std::string& line) {
+  CallerInfo.UserRecord = int16Of(line);
+  CallerInfo.IsSysop = CallerInfo.UserRecord == 1 ? 1 : 0;
+}
+// The serial port given as a plain number; the line is kept as given.
+inline void readComPortNumber(const std::string& line) {
+  CallerInfo.ComPortText = line;
+  CallerInfo.ComPort = int16Of(line);
+}
+// A logon time whose "hh:mm" stands in the first five characters (blanks
+// around it aside).
+inline void readLeadingLogonTime(const std::string& line) {
+  CallerInfo.LogonTimeText = TrimBlanks(leftOf(line, 5));
+  CallerInfo.LogonMinute = minuteOf(CallerInfo.LogonTimeText);
+}
 
 // Writing a field back: text as kept, number lines (no leading blank) and raw
 // number lines (the leading blank of a non-negative number stays).
@@ -96,6 +120,8 @@ template <double Record::*F>
 std::string writeReal() { return NumberLineDouble(CallerInfo.*F); }
 template <double Record::*F>
 std::string writeRawReal() { return NumberTextDouble(CallerInfo.*F); }
+// The session's minutes left, as a number line.
+inline std::string writeTimeLeft() { return NumberLine(SessionClock.timeLeft); }
 
 template <std::string Record::*F>
 constexpr Line textLine(int n) { return {n, readText<F>, writeText<F>}; }
@@ -119,6 +145,29 @@ inline std::string shortDate(const std::string& mmddyyyy) {
   ConsoleNewLine();
   WaitSecondsOrKey(waitSeconds);
   EndProgram();
+}
+
+// How the sysop is told of a drop file under 12 bytes.
+enum class ShortFileMessage { Plain, BrightRed };
+
+// The lines of the drop file, which must have at least `required` of them
+// (run-time error 62 otherwise). A file under 12 bytes cannot hold a caller:
+// "Error reading " and its path are shown for 3 seconds and the program ends.
+inline std::vector<std::string> readDropFileLines(size_t required, ShortFileMessage message) {
+  std::string bytes;
+  CheckDos(ReadWholeFile(ResolveDosPath(DoorConfig.DropFilePath), bytes));
+  if (bytes.size() < 12) {
+    if (message == ShortFileMessage::BrightRed) ConsoleColor(12, 0);
+    endAfterReadError("Error reading " + DoorConfig.DropFilePath, 3);
+  }
+  std::vector<std::string> lines = SplitDosText(bytes);
+  if (lines.size() < required) RaiseRuntimeError(62);
+  return lines;
+}
+
+// Replaces the drop file with the lines.
+inline void writeDropFileLines(const std::vector<std::string>& lines) {
+  CheckDos(WriteFileAtomically(ResolveDosPath(DoorConfig.DropFilePath), JoinDosLines(lines)));
 }
 
 }  // namespace drop_lines

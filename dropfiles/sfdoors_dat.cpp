@@ -26,12 +26,6 @@ void readSpeed(const std::string& line) {
 }
 std::string writeSpeed() { return CallerInfo.ConnectSpeed == "LOCAL" ? "0" : CallerInfo.ConnectSpeed; }
 
-void readComPort(const std::string& line) {
-  CallerInfo.ComPortText = line;
-  CallerInfo.ComPort = int16Of(line);
-}
-std::string writeTimeLeft() { return NumberLine(SessionClock.timeLeft); }
-
 void readAnsi(const std::string& line) {
   CallerInfo.SfdoorsAnsiLine = line;
   if (UpperCase(TrimBlanks(line)) == "TRUE") {
@@ -64,7 +58,7 @@ constexpr std::array<Line, 32> kSfdoors = {{
     trimmedLine<&Record::Password>(3),                              // 3 password
     trimmedLine<&Record::FirstName>(4),                             // 4 first name
     {5, readSpeed, writeSpeed},                                     // 5 speed, 0 = local
-    {6, readComPort, writeText<&Record::ComPortText>},              // 6 serial port
+    {6, readComPortNumber, writeText<&Record::ComPortText>},        // 6 serial port
     {7, readInt16<&Record::TimeLimit>, writeTimeLeft},              // 7 minutes left
     int32Line<&Record::SfdoorsLine8>(8),                            // 8 carried number
     textLine<&Record::SfdoorsLine9>(9),                             // 9 carried
@@ -116,6 +110,5 @@ void ReadSfdoorsDat() {
 
 void WriteSfdoorsDat() {
   TrapScope trap(Module::Putsys, 0);
-  CheckDos(WriteFileAtomically(ResolveDosPath(DoorConfig.DropFilePath),
-                               JoinDosLines(writeLines(kSfdoors))));
+  writeDropFileLines(writeLines(kSfdoors));
 }

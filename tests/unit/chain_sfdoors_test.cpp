@@ -86,16 +86,8 @@ const std::vector<std::string> kSfdoorsLines = {
 
 class ChainTxtTest : public DropFileFixture {
  protected:
-  void SetUp() override {
-    DropFileFixture::SetUp();
-    DoorConfig.DropFilePath = path("CHAIN.TXT");
-  }
-  // Reads the lines as the start-up would (LocalMode from the speed).
   void read(const std::vector<std::string>& lines) {
-    writeFile("CHAIN.TXT", dosText(lines));
-    CallerInfo = CallerInfoRecord{};
-    ReadChainTxt();
-    CallerInfo.LocalMode = CallerInfo.ConnectSpeed == "LOCAL" ? 1 : 0;
+    readAsStartUp("CHAIN.TXT", ReadChainTxt, lines);
   }
 };
 
@@ -241,15 +233,8 @@ TEST_F(ChainTxtTest, SessionValuesReachTheWrittenFile) {
 
 class SfdoorsDatTest : public DropFileFixture {
  protected:
-  void SetUp() override {
-    DropFileFixture::SetUp();
-    DoorConfig.DropFilePath = path("SFDOORS.DAT");
-  }
   void read(const std::vector<std::string>& lines) {
-    writeFile("SFDOORS.DAT", dosText(lines));
-    CallerInfo = CallerInfoRecord{};
-    ReadSfdoorsDat();
-    CallerInfo.LocalMode = CallerInfo.ConnectSpeed == "LOCAL" ? 1 : 0;
+    readAsStartUp("SFDOORS.DAT", ReadSfdoorsDat, lines);
   }
 };
 
@@ -354,22 +339,8 @@ TEST_F(SfdoorsDatTest, LinesWithRulesOfTheirOwn) {
 using ChainSfdoorsJunkTest = DropFileFixture;
 
 TEST_F(ChainSfdoorsJunkTest, BinaryLinesAreReadWithoutHarm) {
-  std::string junk;
-  for (int i = 0; i < 40; ++i) {
-    junk += std::string("\x00\xff\x80 9e9 &HFFFF -\x01", 16) + std::to_string(i * 7919) + "\r\n";
-  }
-  DoorConfig.DropFilePath = path("CHAIN.TXT");
-  writeFile("CHAIN.TXT", junk);
-  ReadChainTxt();
-  WriteChainTxt();
-  EXPECT_EQ(SplitDosText(readFile("CHAIN.TXT")).size(), 30u);
-
-  CallerInfo = CallerInfoRecord{};
-  DoorConfig.DropFilePath = path("SFDOORS.DAT");
-  writeFile("SFDOORS.DAT", junk);
-  ReadSfdoorsDat();
-  WriteSfdoorsDat();
-  EXPECT_EQ(SplitDosText(readFile("SFDOORS.DAT")).size(), 32u);
+  EXPECT_EQ(linesWrittenForJunk("CHAIN.TXT", ReadChainTxt, WriteChainTxt), 30u);
+  EXPECT_EQ(linesWrittenForJunk("SFDOORS.DAT", ReadSfdoorsDat, WriteSfdoorsDat), 32u);
 }
 
 using ChainSfdoorsDeathTest = DropFileFixture;
@@ -403,11 +374,8 @@ TEST_F(ChainSfdoorsDeathTest, DamagedOrMissingFilesEndTheProgram) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    clearDir();
-    DoorConfig.DropFilePath = path(c.file);
-    if (c.present) writeFile(c.file, c.bytes);
     const char* shown = c.present ? "Input Past End  Aborting" : "File not found  Aborting";
-    expectEnds(c.read, shown, c.logged.c_str());
+    expectReadEnds(c.file, c.present, c.bytes, c.read, shown, c.logged.c_str());
   }
 }
 

@@ -2,26 +2,19 @@
 // writing the 52 lines back, and the damaged and missing files that end the
 // program.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "door/state.h"
-#include "platform/console.h"
+#include "drop_file_fixture.h"
 #include "dropfiles/caller_info.h"
 #include "dropfiles/conversions.h"
 #include "dropfiles/drop_files.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using namespace drop_file_test;
 
 // A DOOR.SYS as a BBS writes it, with some blanks and leading zeros that the
 // reader has to cope with.
@@ -94,39 +87,14 @@ const std::vector<std::string> kUserinfoLines = {
     "16", "17", "18",
 };
 
-std::string dosText(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const auto& line : lines) out += line + "\r\n";
-  return out;
-}
-
-class DropFileTest : public ::testing::Test {
+class DropFileTest : public DropFileFixture {
  protected:
+  DropFileTest() : DropFileFixture("door_sys_test") {}
   void SetUp() override {
-    char pattern[] = "/tmp/door_sys_testXXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    oldDir_ = fs::current_path();
-    fs::current_path(dir_);
-    CallerInfo = CallerInfoRecord{};
-    SessionClock = SessionClockRecord{};
-    DoorConfig = DoorConfigRecord{};
+    DropFileFixture::SetUp();
     DoorConfig.DropFilePath = dir_ + "/DOOR.SYS";
   }
-  void TearDown() override {
-    fs::current_path(oldDir_);
-    fs::remove_all(dir_);
-  }
 
-  void writeFile(const std::string& name, const std::string& bytes) {
-    std::ofstream(dir_ + "/" + name, std::ios::binary) << bytes;
-  }
-  std::string readFile(const std::string& name) {
-    std::ifstream in(dir_ + "/" + name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
   std::vector<std::string> writtenLines(const std::string& name) {
     std::string bytes = readFile(name);
     std::vector<std::string> lines;
@@ -142,10 +110,6 @@ class DropFileTest : public ::testing::Test {
     }
     return lines;
   }
-  std::string errorLog() { return readFile("VANTORY.ERR"); }
-
-  std::string dir_;
-  fs::path oldDir_;
 };
 
 using DoorSysTest = DropFileTest;
@@ -449,14 +413,7 @@ TEST_F(UserinfoDatTest, LinesAreTakenAsRead) {
 }
 
 // Damaged and missing files end the program with exit code 0; a run-time
-// failure leaves its line in the error log of the working directory. What the
-// sysop saw is dumped to stderr as the child ends, for the exit matcher.
-void dumpConsoleAtExit() {
-  std::string screen = "beeps=" + std::to_string(ConsoleBeepCount()) + "\n";
-  for (int row = 1; row <= kConsoleRows; ++row) screen += TrimBlanks(ConsoleRowText(row)) + "\n";
-  std::fputs(screen.c_str(), stderr);
-}
-
+// failure leaves its line in the error log of the working directory.
 using DropFileDeathTest = DropFileTest;
 
 TEST_F(DropFileDeathTest, DamagedOrMissingFilesEndTheProgram) {
@@ -470,36 +427,19 @@ TEST_F(DropFileDeathTest, DamagedOrMissingFilesEndTheProgram) {
   } cases[] = {
       {"missing DOOR.SYS", nullptr, "", ReadDoorSys, "File not found  Aborting",
        "ERROR #  53  in Line 30  ON "},
-      {"51 lines", "DOOR.SYS",
-       dosText(std::vector<std::string>(kDoorSysLines.begin(), kDoorSysLines.end() - 1)),
-       ReadDoorSys, "Input Past End  Aborting", "ERROR #  62  in Line 30  ON "},
+      {"51 lines", "DOOR.SYS", dosText(firstLines(kDoorSysLines, 51)), ReadDoorSys,
+       "Input Past End  Aborting", "ERROR #  62  in Line 30  ON "},
       {"11 bytes", "DOOR.SYS", "COM1:\r\n24\r\n", ReadDoorSys, "beeps=1\n(.*\n)*Error reading /tmp/door_sys_test.*/DOOR.SYS\n", nullptr},
       {"empty", "DOOR.SYS", "", ReadDoorSys, "Error reading /tmp/door_sys_test.*/DOOR.SYS\n", nullptr},
       {"missing USERINFO.DAT", nullptr, "", ReadUserinfoDat, "File not found  Aborting",
        "ERROR #  53  in Line 75  ON "},
-      {"17 lines", "USERINFO.DAT",
-       dosText(std::vector<std::string>(kUserinfoLines.begin(), kUserinfoLines.end() - 1)),
-       ReadUserinfoDat, "Input Past End  Aborting", "ERROR #  62  in Line 75  ON "},
+      {"17 lines", "USERINFO.DAT", dosText(firstLines(kUserinfoLines, 17)), ReadUserinfoDat,
+       "Input Past End  Aborting", "ERROR #  62  in Line 75  ON "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::remove(dir_ + "/VANTORY.ERR");
-    fs::remove(dir_ + "/DOOR.SYS");
-    fs::remove(dir_ + "/USERINFO.DAT");
-    DoorConfig.DropFilePath = dir_ + (c.read == ReadDoorSys ? "/DOOR.SYS" : "/USERINFO.DAT");
-    if (c.file) writeFile(c.file, c.bytes);
-    EXPECT_EXIT(
-        {
-          ConsoleReset();
-          std::atexit(dumpConsoleAtExit);
-          c.read();
-        },
-        ::testing::ExitedWithCode(0), c.screen);
-    if (c.logged) {
-      EXPECT_NE(errorLog().find(c.logged), std::string::npos) << errorLog();
-    } else {
-      EXPECT_FALSE(fs::exists(dir_ + "/VANTORY.ERR"));
-    }
+    expectReadEnds(c.read == ReadDoorSys ? "DOOR.SYS" : "USERINFO.DAT", c.file != nullptr,
+                   c.bytes, c.read, c.screen, c.logged);
   }
 }
 

@@ -74,11 +74,7 @@ const std::vector<std::string> kCallinfoLines = {
 class DorinfoDefTest : public DropFileFixture {
  protected:
   void read(const std::vector<std::string>& lines, const std::string& name = "DORINFO1.DEF") {
-    DoorConfig.DropFilePath = path(name);
-    writeFile(name, dosText(lines));
-    CallerInfo = CallerInfoRecord{};
-    ReadDorinfoDef();
-    CallerInfo.LocalMode = CallerInfo.ConnectSpeed == "LOCAL" ? 1 : 0;
+    readAsStartUp(name, ReadDorinfoDef, lines);
   }
 };
 
@@ -211,15 +207,8 @@ TEST_F(DorinfoDefTest, TwelveLinesAndTheNodeFromTheName) {
 
 class CallinfoBbsTest : public DropFileFixture {
  protected:
-  void SetUp() override {
-    DropFileFixture::SetUp();
-    DoorConfig.DropFilePath = path("CALLINFO.BBS");
-  }
   void read(const std::vector<std::string>& lines) {
-    writeFile("CALLINFO.BBS", dosText(lines));
-    CallerInfo = CallerInfoRecord{};
-    ReadCallinfoBbs();
-    CallerInfo.LocalMode = CallerInfo.ConnectSpeed == "LOCAL" ? 1 : 0;
+    readAsStartUp("CALLINFO.BBS", ReadCallinfoBbs, lines);
   }
 };
 
@@ -352,22 +341,8 @@ TEST_F(CallinfoBbsTest, LinesWithRulesOfTheirOwn) {
 using DorinfoCallinfoJunkTest = DropFileFixture;
 
 TEST_F(DorinfoCallinfoJunkTest, BinaryLinesAreReadWithoutHarm) {
-  std::string junk;
-  for (int i = 0; i < 40; ++i) {
-    junk += std::string("\x00\xff\x80 9e9 &HFFFF -\x01", 16) + std::to_string(i * 7919) + "\r\n";
-  }
-  DoorConfig.DropFilePath = path("DORINFO1.DEF");
-  writeFile("DORINFO1.DEF", junk);
-  ReadDorinfoDef();
-  WriteDorinfoDef();
-  EXPECT_EQ(SplitDosText(readFile("DORINFO1.DEF")).size(), 13u);
-
-  CallerInfo = CallerInfoRecord{};
-  DoorConfig.DropFilePath = path("CALLINFO.BBS");
-  writeFile("CALLINFO.BBS", junk);
-  ReadCallinfoBbs();
-  WriteCallinfoBbs();
-  EXPECT_EQ(SplitDosText(readFile("CALLINFO.BBS")).size(), 36u);
+  EXPECT_EQ(linesWrittenForJunk("DORINFO1.DEF", ReadDorinfoDef, WriteDorinfoDef), 13u);
+  EXPECT_EQ(linesWrittenForJunk("CALLINFO.BBS", ReadCallinfoBbs, WriteCallinfoBbs), 36u);
 }
 
 using DorinfoCallinfoDeathTest = DropFileFixture;
@@ -408,10 +383,7 @@ TEST_F(DorinfoCallinfoDeathTest, DamagedOrMissingFilesEndTheProgram) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    clearDir();
-    DoorConfig.DropFilePath = path(c.file);
-    if (c.present) writeFile(c.file, c.bytes);
-    expectEnds(c.read, c.shown, c.logged);
+    expectReadEnds(c.file, c.present, c.bytes, c.read, c.shown, c.logged);
   }
 }
 

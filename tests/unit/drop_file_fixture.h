@@ -1,6 +1,7 @@
 // Shared ground for the drop-file tests: a fresh temporary directory that is
 // also the working directory (so VANTORY.ERR lands there), fresh door records,
-// file helpers, and the death-test harness for readers that end the program.
+// file helpers, reading a drop file as the start-up does, binary junk for the
+// readers, and the death-test harness for readers that end the program.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "door/state.h"
@@ -35,6 +37,15 @@ inline std::vector<std::string> firstLines(const std::vector<std::string>& lines
   return std::vector<std::string>(lines.begin(), lines.begin() + static_cast<long>(n));
 }
 
+// Binary junk with enough line ends for any of the line-based drop files.
+inline std::string binaryJunk() {
+  std::string junk;
+  for (int i = 0; i < 40; ++i) {
+    junk += std::string("\x00\xff\x80 9e9 &HFFFF -\x01", 16) + std::to_string(i * 7919) + "\r\n";
+  }
+  return junk;
+}
+
 // What the sysop saw, dumped to stderr as a dying child ends, for the exit
 // matcher: the beep count, the trimmed rows of the console, and the attribute
 // of a read-error message.
@@ -56,9 +67,13 @@ inline void dumpConsoleAtExit() {
 
 class DropFileFixture : public ::testing::Test {
  protected:
+  DropFileFixture() = default;
+  // The temporary directory is /tmp/<prefix> and six more characters.
+  explicit DropFileFixture(std::string tempPrefix) : tempPrefix_(std::move(tempPrefix)) {}
+
   void SetUp() override {
-    char pattern[] = "/tmp/drop_file_testXXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string pattern = "/tmp/" + tempPrefix_ + "XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dir_ = pattern;
     oldDir_ = fs::current_path();
     fs::current_path(dir_);
@@ -86,6 +101,29 @@ class DropFileFixture : public ::testing::Test {
     for (const auto& entry : fs::directory_iterator(dir_)) fs::remove_all(entry.path());
   }
 
+  // Runs the reader on the named drop file with a fresh caller record.
+  void readFresh(const std::string& name, void (*reader)()) {
+    CallerInfo = CallerInfoRecord{};
+    DoorConfig.DropFilePath = path(name);
+    reader();
+  }
+  // Writes the lines as the named drop file and reads them as the start-up
+  // would (LocalMode from the speed).
+  void readAsStartUp(const std::string& name, void (*reader)(),
+                     const std::vector<std::string>& lines) {
+    writeFile(name, dosText(lines));
+    readFresh(name, reader);
+    CallerInfo.LocalMode = CallerInfo.ConnectSpeed == "LOCAL" ? 1 : 0;
+  }
+  // Reads binary junk as the named drop file and writes it back; gives the
+  // number of lines written.
+  size_t linesWrittenForJunk(const std::string& name, void (*reader)(), void (*writer)()) {
+    writeFile(name, binaryJunk());
+    readFresh(name, reader);
+    writer();
+    return SplitDosText(readFile(name)).size();
+  }
+
   // Runs a reader that must end the program with exit code 0; the screen
   // pattern is matched against what the sysop saw. A key is waiting so the
   // waits of the messages end at once. Then the error log must hold the
@@ -109,7 +147,17 @@ class DropFileFixture : public ::testing::Test {
       EXPECT_FALSE(fs::exists(path("VANTORY.ERR"))) << errorLog();
     }
   }
+  // The same for a reader of the named drop file, alone in the directory:
+  // written with the bytes when present, missing otherwise.
+  void expectReadEnds(const std::string& name, bool present, const std::string& bytes,
+                      void (*reader)(), const std::string& screen, const char* logged) {
+    clearDir();
+    DoorConfig.DropFilePath = path(name);
+    if (present) writeFile(name, bytes);
+    expectEnds(reader, screen, logged);
+  }
 
+  std::string tempPrefix_ = "drop_file_test";
   std::string dir_;
   fs::path oldDir_;
 };

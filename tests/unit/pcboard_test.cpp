@@ -104,16 +104,8 @@ class PcboardTest : public DropFileFixture {
     writeFile("USERS", users_);
     writeFile("USERS.SYS", usersSys_);
   }
-  void readPcboardSys() {
-    CallerInfo = CallerInfoRecord{};
-    DoorConfig.DropFilePath = path("PCBOARD.SYS");
-    ReadPcboardSys();
-  }
-  void readUsersSys() {
-    CallerInfo = CallerInfoRecord{};
-    DoorConfig.DropFilePath = path("USERS.SYS");
-    ReadUsersSys();
-  }
+  void readPcboardSys() { readFresh("PCBOARD.SYS", ReadPcboardSys); }
+  void readUsersSys() { readFresh("USERS.SYS", ReadUsersSys); }
 
   std::string pcbSys_, pcboardDat_, users_, usersSys_;
 };

@@ -91,7 +91,9 @@ int RandomWhole(int n) {
 }
 
 void StartNewSession() {
-  MarketHeader.sessionNumber = Checked16(static_cast<long long>(MarketHeader.sessionNumber) + 1);
+  // A full session counter stays full, or every later visit would end in an
+  // overflow before anything could be saved.
+  if (MarketHeader.sessionNumber < 32767) ++MarketHeader.sessionNumber;
   MarketHeader.activity = static_cast<int16_t>(RandomWhole(3));
   MarketHeader.newsStrength = static_cast<int16_t>(RandomWhole(3));
   SetVolatility();

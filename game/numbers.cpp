@@ -79,8 +79,10 @@ bool FieldNumber(std::string_view field, double& value) {
   size_t length = scanDecimal(field, i, canonical);
   if (length == 0) return false;
   if (skipBlanks(field, i + length) != field.size()) return false;
+  // A number beyond any range is still a number: the caller tells it apart
+  // from text by its size (an overflow, not a type mismatch).
   value = canonicalValue(canonical);
-  return std::isfinite(value);
+  return true;
 }
 
 double LeadingNumber(std::string_view text) {

@@ -7,7 +7,8 @@
 
 // The number a whole field holds: blanks around it, then an optional sign,
 // digits with an optional decimal point, and an optional exponent (E or D).
-// False when the field holds anything else (or nothing).
+// False when the field holds anything else (or nothing). A number too large
+// for a double comes back as an infinity.
 bool FieldNumber(std::string_view field, double& value);
 
 // The value of the number at the start of an answer: leading blanks skipped,

@@ -112,7 +112,9 @@ void BuyShares(int16_t n, int32_t count) {
   holding.cost = saturated16(static_cast<long long>(holding.cost) + price);
   PlayerAccount.cash = Checked32(PlayerAccount.cash - price);
   stock.available = Checked32(static_cast<long long>(stock.available) - count);
-  stock.trades = Checked16(static_cast<long long>(stock.trades) + 1);
+  // A full trade counter stays full: counting on must not end every
+  // later trade in the stock with an overflow.
+  stock.trades = saturated16(static_cast<long long>(stock.trades) + 1);
 }
 
 void SellShares(int16_t n, int32_t count) {
@@ -128,7 +130,9 @@ void SellShares(int16_t n, int32_t count) {
   holding.cost = cost < 1 ? 0 : static_cast<int16_t>(cost);
   PlayerAccount.cash = Checked32(static_cast<long long>(PlayerAccount.cash) + proceeds);
   stock.available = Checked32(static_cast<long long>(stock.available) + count);
-  stock.trades = Checked16(static_cast<long long>(stock.trades) + 1);
+  // A full trade counter stays full: counting on must not end every
+  // later trade in the stock with an overflow.
+  stock.trades = saturated16(static_cast<long long>(stock.trades) + 1);
 }
 
 std::string PriceChangeText(int n) {

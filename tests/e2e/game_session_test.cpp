@@ -41,6 +41,30 @@ TEST(GameVisit, NewInvestorBuysSellsAndQuits) {
   PrepareDoor(door, SeedText(FixtureSeed()));
   ASSERT_TRUE(StartGame(door, "0.5"));
   EnterAsNewInvestor(door);
+  // The start, in its order: the ANSI probe, a cleared screen with the two
+  // credit lines in yellow, the colour welcome screen with its pause, a
+  // cleared screen, the new-investor box, the quotes and the menu.
+  {
+    const std::string raw = door.callerRaw();
+    const std::string steps[] = {
+        "\x1b[6n",
+        "\x1b[1;37;40m\x1b[2J\x1b[21;15f\x1b[1;33;40m",
+        "\x1b[22;17f\x1b[1;33;40m",
+        SourceFile("demo/TICKORA.CLR").substr(0, 12),
+        "to Continue",
+        "\x1b[1;37;40m\x1b[2J",
+        "\x1b[3;6f\x1b[1;33;44m\xD6",
+        "* Stock Quotes Screen *",
+        "\x1b[19;1f",
+        "<Q>uit",
+    };
+    size_t at = 0;
+    for (const std::string& step : steps) {
+      size_t found = raw.find(step, at);
+      ASSERT_NE(found, std::string::npos) << Printable(step) << " after " << at << ": " << Printable(raw);
+      at = found + step.size();
+    }
+  }
   // The record is written at once, with the starting values.
   Account fresh;
   fresh.name = "John Tester";
@@ -225,6 +249,31 @@ TEST(GameVisit, IdleCallerIsPromptedThenTimedOut) {
   fresh.name = "John Tester";
   EXPECT_EQ(door.readFile("Users.Dat"), RecordBytes(fresh));
   EXPECT_TRUE(DoorSysWrittenBackLike(door.readFile("door.sys")));
+}
+
+// An unanswered trade prompt answers "-1" after 180 seconds, which reads as
+// 1: stock 1 at the stock prompt, one share at the share prompt.
+TEST(GameVisit, UnansweredTradePromptsReadAsOne) {
+  DoorSession door;
+  PrepareDoor(door, SeedText(FixtureSeed()));
+  ASSERT_TRUE(StartGame(door, "0.5", true, "@2026-12-20 12:00:05 x40"));
+  EnterAsNewInvestor(door);
+  ASSERT_TRUE(Send(door, "b", "Enter Stock Number To Buy (0 = Exit)"));
+  size_t mark = door.callerMark();
+  ASSERT_TRUE(door.waitForCallerBytes("Enter Number Shares Of ST1 To Purchase (0 = Exit) Or Type INFO", 15, mark))
+      << Printable(door.callerSince(mark));
+  mark = door.callerMark();
+  ASSERT_TRUE(door.waitForCallerBytes("Enter Stock Number To Buy (0 = Exit)", 15, mark));
+  EXPECT_TRUE(door.waitForCallerText("Your Cash: $ 9987    Your Stock Value: $ 13   Companies: 1", 5))
+      << door.callerScreenDump();
+  ASSERT_TRUE(Send(door, "0\r", "<Q>uit"));
+  QuitDecliningTopTen(door);
+  Account saved;
+  saved.name = "John Tester";
+  saved.cash = 10000 - 13;
+  saved.stockValue = 13;
+  saved.holdings[0] = {1, 13};
+  EXPECT_EQ(door.readFile("Users.Dat"), RecordBytes(saved));
 }
 
 TEST(GameVisit, DamagedStockFileEndsTheRunThroughTheErrorLog) {

@@ -164,6 +164,8 @@ TEST(StockFile, DamagedFilesAreRefusedWithTheirErrorNumber) {
       {"16-bit field too big", 10, "40000", 6},
       {"16-bit field too small", 3, "-32769", 6},
       {"32-bit field too big", 13, "3000000000", 6},
+      {"beyond any number", 10, "1E400", 6},
+      {"beyond any negative number", 13, "-1D999", 6},
       {"seed value beyond 32 bits", 13, "300000000", 6},
   };
   for (const Case& c : cases) {

@@ -61,6 +61,14 @@ TEST_F(MarketTurnTest, NewSessionDrawsActivityAndNewsStrength) {
   EXPECT_EQ(drawsUsed, 2u);
 }
 
+TEST_F(MarketTurnTest, AFullSessionCounterStaysFull) {
+  MarketHeader.sessionNumber = 32767;
+  Draws({0.5f, 0.5f});
+  StartNewSession();
+  EXPECT_EQ(MarketHeader.sessionNumber, 32767);
+  EXPECT_EQ(MarketHeader.activity, 2);
+}
+
 TEST_F(MarketTurnTest, NewsBar) {
   const std::string blocks(76, '\xDF');
   StockTable[5].name = "S5";

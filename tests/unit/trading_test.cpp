@@ -177,6 +177,16 @@ TEST_F(TradeTest, CostStopsAt32767) {
   EXPECT_EQ(PlayerAccount.cash, 100000 - 35000);
 }
 
+TEST_F(TradeTest, AFullTradeCounterStaysFull) {
+  PlayerAccount.cash = 100000;
+  StockTable[5].trades = 32766;
+  BuyShares(5, 10);
+  EXPECT_EQ(StockTable[5].trades, 32767);
+  SellShares(5, 5);
+  EXPECT_EQ(StockTable[5].trades, 32767);
+  EXPECT_EQ(PlayerAccount.holdings[5].shares, 5);
+}
+
 TEST_F(TradeTest, PriceChangeSinceTheSessionBegan) {
   StockTable[5].openingQuote = 50;
   StockTable[5].quote = 47;

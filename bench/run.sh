@@ -9,9 +9,9 @@ build="$root/build-bench"
 idle=${1:-60}
 
 bash "$root/tests/install-deps.sh"
-# GCC 12 at -O2 reports -Wrestrict inside std::string's operator+, a known
-# false positive of that compiler; it only clutters the output here.
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS=-Wno-restrict >/dev/null
+# The project's own flags only (CMakeLists.txt keeps GCC's false -Wrestrict
+# warnings out of optimised builds).
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS= >/dev/null
 ninja -C "$build" testdoor bare_echo idle_session echo_latency startup_time >/dev/null
 
 "$build/bench/startup_time"

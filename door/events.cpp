@@ -24,6 +24,21 @@ constexpr double kNoDeadline = 1e9;
 constexpr double kPastLimit = 0.05;
 
 bool stopped = false;
+// Set when the latest look at the line and the keyboard is to count as the
+// next poll point's own: after every wait (the poll point that follows each
+// wait would otherwise look again an instant later), and when the input loop
+// hands a quiet look on to its echo.
+bool lookStands = false;
+// The latest PollEvents dispatched nothing.
+bool quiet = false;
+// Poll points and waits so far.
+unsigned long pollCount = 0;
+
+void waitForActivity(double seconds) {
+  ++pollCount;
+  WaitForActivity(seconds);
+  lookStands = true;
+}
 
 bool timerArmed = false;
 double nextTick = 0;
@@ -35,8 +50,9 @@ bool hotKeyBusy[kHotKeyCount] = {};
 // after that handler has returned.
 bool hotKeyHeld[kHotKeyCount] = {};
 
-void dispatchCarrierLoss() {
-  if (carrierBusy) return;
+// Each dispatcher answers whether it ran a handler.
+bool dispatchCarrierLoss() {
+  if (carrierBusy) return false;
   // A hang-up or termination signal ends the session like a lost carrier,
   // also in a local session and while the line is being refreshed; but only
   // once the start-up has made the handlers live (the timer runs). Before
@@ -44,20 +60,22 @@ void dispatchCarrierLoss() {
   // spoil the BBS's drop file; the signal stays noted for the first poll
   // point after.
   const bool hangup = HangupSignalled() && timerArmed;
-  if (!SerialTakeCarrierEvent() && !hangup) return;
+  if (!SerialTakeCarrierEvent() && !hangup) return false;
   carrierBusy = true;
   HandleCarrierEvent();
+  return true;
 }
 
-void dispatchTick() {
-  if (tickBusy || !timerArmed) return;
+bool dispatchTick() {
+  if (tickBusy || !timerArmed) return false;
   const double now = MonotonicSeconds();
-  if (now < nextTick) return;
+  if (now < nextTick) return false;
   // Ticks missed while the door was busy are not made up in a burst.
   while (nextTick <= now) nextTick += kTickSeconds;
   tickBusy = true;
   TimeTick();
   tickBusy = false;
+  return true;
 }
 
 void runHotKey(HotKey key) {
@@ -69,13 +87,15 @@ void runHotKey(HotKey key) {
 
 // A press queued while its trap was on is dropped when the trap has been
 // switched off since (F10 during a chat): it is neither run nor held.
-void dispatchHotKeys() {
+bool dispatchHotKeys() {
+  bool ran = false;
   for (int index = 0; index < kHotKeyCount; ++index) {
     if (hotKeyHeld[index] && !hotKeyBusy[index]) {
       hotKeyHeld[index] = false;
       if (!HotKeyEnabled(static_cast<HotKey>(index))) continue;
       runHotKey(static_cast<HotKey>(index));
-      if (stopped) return;
+      ran = true;
+      if (stopped) return true;
     }
   }
   HotKey key;
@@ -86,8 +106,10 @@ void dispatchHotKeys() {
       hotKeyHeld[index] = true;
     } else {
       runHotKey(key);
+      ran = true;
     }
   }
+  return ran;
 }
 
 // Seconds until the tick is due (0 when overdue), or kNoDeadline.
@@ -120,14 +142,27 @@ double idleDeadline(double idle) {
 }  // namespace
 
 void PollEvents() {
+  ++pollCount;
+  quiet = false;
   if (stopped) return;
-  SerialCollect();
-  ViewCollectKeys();
-  dispatchCarrierLoss();
+  if (!lookStands) CollectActivity();
+  lookStands = false;
+  bool ran = dispatchCarrierLoss();
   if (stopped) return;
-  dispatchTick();
+  ran = dispatchTick() || ran;
   if (stopped) return;
-  dispatchHotKeys();
+  ran = dispatchHotKeys() || ran;
+  quiet = !ran && !stopped;
+}
+
+bool PollEventsQuiet() { return quiet; }
+
+unsigned long PollEventsCount() { return pollCount; }
+
+bool PollEventsKeepLook(unsigned long mark) {
+  if (!quiet || mark != pollCount) return false;
+  lookStands = true;
+  return true;
 }
 
 void EventsStop() { stopped = true; }
@@ -153,9 +188,9 @@ void WaitForDoorActivity(double seconds) {
 
   double timeout = seconds >= 0 ? seconds : kNoDeadline;
   timeout = std::min(timeout, tickDeadline());
-  const double idle = SecondsBetween(LastActivity, ReadClock().seconds);
+  const double idle = SecondsBetween(LastActivity, ClockSeconds());
   timeout = std::min(timeout, idleDeadline(idle));
-  WaitForActivity(timeout >= kNoDeadline ? -1 : timeout);
+  waitForActivity(timeout >= kNoDeadline ? -1 : timeout);
 }
 
 void Delay(int seconds) {
@@ -165,7 +200,7 @@ void Delay(int seconds) {
     PollEvents();
     const double remaining = end - MonotonicSeconds();
     if (remaining <= 0) return;
-    WaitForActivity(std::min(remaining, tickDeadline()));
+    waitForActivity(std::min(remaining, tickDeadline()));
   }
 }
 
@@ -179,6 +214,6 @@ void WaitSecondsOrKey(int seconds) {
     }
     const double remaining = end - MonotonicSeconds();
     if (remaining <= 0) return;
-    WaitForActivity(std::min(remaining, tickDeadline()));
+    waitForActivity(std::min(remaining, tickDeadline()));
   }
 }

@@ -5,6 +5,18 @@
 #pragma once
 
 void PollEvents();
+// True when the latest PollEvents ran no handler: its look at the line and
+// the keyboard (or the wait's just before it) is still the latest, so a
+// check made right after it needs no look of its own.
+bool PollEventsQuiet();
+// Counts the poll points and waits so far: two equal readings mean none came
+// in between.
+unsigned long PollEventsCount();
+// Hands the look of the latest PollEvents on to the next one, for a caller
+// that has done nothing but bookkeeping since: only when that poll point ran
+// no handler and PollEventsCount() still reads `mark` (taken right after
+// it). Returns whether it did.
+bool PollEventsKeepLook(unsigned long mark);
 
 // From now on PollEvents dispatches nothing and the tick no longer counts as
 // a deadline: the program is ending (DoorExit, an error report).

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "door/door.h"
+#include "door/status_line.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/console_screen.h"
@@ -35,7 +36,7 @@ constexpr int kScanDown = 80;
 // A little past the time-out, so the wake-up finds it strictly exceeded.
 constexpr double kWakeMargin = 0.02;
 
-double now() { return ReadClock().seconds; }
+double now() { return ClockSeconds(); }
 
 // LastActivity is single precision. Rounding to the nearest float can land a
 // few milliseconds after the reading, which the idle check would take for the
@@ -133,11 +134,17 @@ void DoorInput(int maxLength, float timeout, int fg, int bg) {
 
   for (;;) {
     PollEvents();
-    if (remote() && SerialCarrierLost() != 0) CarrierLost();
-    CheckInactivity(LastActivity);
+    // When the poll point ran no handler, its look at the line is this
+    // pass's look: the carrier test and the byte taken go by what it found
+    // (a byte that came in since waits in the kernel and ends the next wait
+    // at once).
+    const bool looked = PollEventsQuiet();
+    const unsigned long passMark = PollEventsCount();
+    if (remote() && (looked ? SerialCarrierNoted() : SerialCarrierLost()) != 0) CarrierLost();
+    CheckInactivityAt(LastActivity, now());
 
     // A received byte 0 is the same as nothing.
-    const int remoteChar = remote() ? SerialReadByte() : 0;
+    const int remoteChar = remote() && (!looked || SerialBuffered() > 0) ? SerialReadByte() : 0;
     const std::string key = ConsoleReadKey();
     const bool haveKey = !key.empty();
     const bool extended = haveKey && key[0] == '\0';
@@ -164,6 +171,10 @@ void DoorInput(int maxLength, float timeout, int fg, int bg) {
         // control key of the sysop's leaves the caller's character standing.
         const int accepted = printable(localChar) ? localChar : remoteChar;
         const std::string echo(1, static_cast<char>(accepted));
+        // Nothing but bookkeeping has happened since this pass's look when
+        // no poll point came in between (the inactivity check can run
+        // some): the echo's poll point takes that look instead of a new one.
+        if (looked) PollEventsKeepLook(passMark);
         NoMarkers = 1;
         DoorPrint(echo, fg, bg, 0, 0, 0, 0, 0, 0, 0);
         InputResult += echo;

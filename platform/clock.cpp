@@ -6,16 +6,30 @@
 
 #include <cstdio>
 
-ClockReading ReadClock() {
+namespace {
+
+// The wall clock in local time, and the seconds since midnight it gives.
+double readLocal(tm& local) {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
   time_t whole = now.tv_sec;
-  tm local{};
+  local = tm{};
   localtime_r(&whole, &local);
+  return (local.tm_hour * 60 + local.tm_min) * 60.0 + local.tm_sec + now.tv_nsec / 1e9;
+}
 
+}  // namespace
+
+double ClockSeconds() {
+  tm local;
+  return readLocal(local);
+}
+
+ClockReading ReadClock() {
+  tm local;
   ClockReading reading;
+  reading.seconds = readLocal(local);
   reading.minuteOfDay = local.tm_hour * 60 + local.tm_min;
-  reading.seconds = reading.minuteOfDay * 60.0 + local.tm_sec + now.tv_nsec / 1e9;
   char text[48];
   std::snprintf(text, sizeof text, "%02d-%02d-%04d", local.tm_mon + 1, local.tm_mday,
                 local.tm_year + 1900);

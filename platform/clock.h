@@ -13,6 +13,9 @@ struct ClockReading {
 };
 
 ClockReading ReadClock();
+// ReadClock().seconds alone, without the texts (for the input loop, which
+// reads the clock on every pass).
+double ClockSeconds();
 
 // A clock that never jumps, for the 30-second timer and Delay (seconds).
 double MonotonicSeconds();

@@ -214,6 +214,11 @@ std::string ConsoleRowText(int row) {
   return text;
 }
 
+const ConsoleCell* ConsoleRowCells(int row) {
+  if (row < 1 || row > kConsoleRows) return nullptr;
+  return model.cells[row - 1];
+}
+
 void ConsoleReset() {
   uint64_t generation = model.generation;
   model = ConsoleModel{};

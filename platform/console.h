@@ -60,6 +60,9 @@ ConsoleCell ConsoleReadCell(int row, int col);
 void ConsoleWriteCell(int row, int col, unsigned char ch, unsigned char attr);
 // The characters of a row (80 bytes), for tests and diagnostics.
 std::string ConsoleRowText(int row);
+// The 80 cells of a row as the model holds them (valid until the next
+// change), for the view to compare with what it drew; nullptr off the screen.
+const ConsoleCell* ConsoleRowCells(int row);
 
 // The console device "CONS:": an ANSI.SYS-style interpreter over the whole
 // screen (cursor moves, save/restore, colours, clear screen and line).

@@ -268,6 +268,17 @@ void SerialCollect() {
   checkCarrierDetect();
 }
 
+void SerialCollectPolled(short revents) {
+  HandlePendingSignals();
+  if (line.fd < 0 || lost()) return;
+  if (revents & (POLLHUP | POLLERR | POLLNVAL)) {
+    markLost();
+  } else if ((revents & POLLIN) && line.received.size() < kReceiveCapacity) {
+    readReady();
+  }
+  checkCarrierDetect();
+}
+
 void SerialFlush() {
   line.received.clear();
   if (line.fd >= 0) {
@@ -321,6 +332,8 @@ int SerialCarrierLost() {
   SerialCollect();
   return lost() ? 1 : 0;
 }
+
+int SerialCarrierNoted() { return line.fd >= 0 && lost() ? 1 : 0; }
 
 int SerialPollFd() { return line.fd >= 0 && !lost() ? line.fd : -1; }
 

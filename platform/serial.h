@@ -36,10 +36,16 @@ int SerialReadByte();
 void SerialSendString(std::string_view bytes);
 // 1 when the carrier is known to be lost, 0 when present or the port is closed.
 int SerialCarrierLost();
+// The same as the latest look at the line found it, without a new look.
+int SerialCarrierNoted();
 
 // Reads whatever the device has ready into the receive buffer without
 // blocking, and notes a hang-up. Called by the waiting code after poll().
 void SerialCollect();
+// The same with the line's state taken from a poll() on SerialPollFd() for
+// SerialPollEvents() that has just returned (its revents for the line), so
+// the line is not looked at twice.
+void SerialCollectPolled(short revents);
 // The descriptor to poll, or -1 when closed or the carrier is lost (a hung-up
 // line reports POLLHUP for ever, so it is not watched any more).
 int SerialPollFd();

@@ -3,8 +3,10 @@
 // Code page 437 bytes become the matching Unicode glyphs, the PC's colours
 // become curses colour pairs (bright foregrounds as bold, the blink bit as
 // blink), and the terminal cursor follows the model's cursor. Drawing happens
-// only when the model changed. Without a terminal the console is headless
-// and nothing here does anything.
+// only when the model changed, and then only the cells that differ from what
+// was drawn last are handed to curses: an echoed key costs one cell, not the
+// whole screen. Without a terminal the console is headless and nothing here
+// does anything.
 #ifndef NCURSES_WIDECHAR
 #define NCURSES_WIDECHAR 1
 #endif
@@ -34,9 +36,14 @@ struct ViewState {
   int cursorShown = -1;  // curs_set state last set, -1 unknown
   int lines = 0;
   int cols = 0;
+  // The cells as last handed to curses; a repaint draws every cell anew.
+  ConsoleCell shown[kConsoleRows][kConsoleCols];
 };
 
 ViewState view;
+
+// Rows are compared whole with memcmp, so a cell must have no padding.
+static_assert(sizeof(ConsoleCell) == 2);
 
 // PC colour number (0 black, 1 blue, 2 green, 3 cyan, 4 red, 5 magenta,
 // 6 brown, 7 white) to the curses colour.
@@ -100,7 +107,16 @@ void draw() {
   int rows = LINES < kConsoleRows ? LINES : kConsoleRows;
   int cols = COLS < kConsoleCols ? COLS : kConsoleCols;
   for (int r = 1; r <= rows; ++r) {
-    for (int c = 1; c <= cols; ++c) drawCell(r, c, ConsoleReadCell(r, c));
+    const ConsoleCell* cells = ConsoleRowCells(r);
+    ConsoleCell* shown = view.shown[r - 1];
+    const size_t rowBytes = static_cast<size_t>(cols) * sizeof(ConsoleCell);
+    if (!view.repaint && std::memcmp(cells, shown, rowBytes) == 0) continue;
+    for (int c = 1; c <= cols; ++c) {
+      const ConsoleCell cell = cells[c - 1];
+      if (!view.repaint && cell.ch == shown[c - 1].ch && cell.attr == shown[c - 1].attr) continue;
+      drawCell(r, c, cell);
+      shown[c - 1] = cell;
+    }
   }
   int want = ConsoleCursorVisible() ? 1 : 0;
   if (want != view.cursorShown) {
@@ -140,9 +156,14 @@ bool ViewOpen() {
   keypad(stdscr, TRUE);
   nodelay(stdscr, TRUE);
   set_escdelay(25);
+  // The door reads its keys itself at every poll point, so curses need not
+  // look for typed-ahead keys during an update (two polls of the terminal
+  // per refresh) nor cut an update short because of one.
+  typeahead(-1);
   setUpColours();
   view.beepsShown = ConsoleBeepCount();
-  draw();
+  // The first drawing is left to the first refresh (the door refreshes
+  // before it ever waits): a start-up then reaches the caller's line sooner.
   return true;
 }
 
@@ -167,11 +188,17 @@ void ViewRefresh() {
     view.beepsShown = ConsoleBeepCount();
     beep();
   }
+  // Curses takes in a window resize at the start of every update (the door
+  // asks it for keys only when the terminal has some, so this is where a
+  // resize is noticed): with nothing to draw, an empty update still looks,
+  // and a new size is drawn at once, before the door waits.
   if (!view.repaint && view.drawnGeneration == ConsoleGeneration() && LINES == view.lines &&
       COLS == view.cols) {
-    return;
+    doupdate();
+    if (LINES == view.lines && COLS == view.cols) return;
   }
   draw();
+  if (LINES != view.lines || COLS != view.cols) draw();
 }
 
 void ViewSuspend() {

@@ -90,28 +90,68 @@ void WaitForActivity(double timeoutSeconds) {
   ViewRefresh();
   pollfd entries[3];
   nfds_t count = 0;
-  if (int fd = SerialPollFd(); fd >= 0) entries[count++] = {fd, SerialPollEvents(), 0};
+  const int lineFd = SerialPollFd();
+  if (lineFd >= 0) entries[count++] = {lineFd, SerialPollEvents(), 0};
   const nfds_t keyboard = count;
   if (int fd = ViewKeyboardFd(); fd >= 0) entries[count++] = {fd, POLLIN, 0};
   const bool hasKeyboard = count > keyboard;
+  const nfds_t pipe = count;
   if (signalPipe[0] >= 0) entries[count++] = {signalPipe[0], POLLIN, 0};
 
   // A signal caught before the pipe existed, or just now, must not wait.
   int timeout = hangupCaught ? 0 : timeoutMilliseconds(timeoutSeconds);
   // EINTR means a signal arrived: that ends the wait like any other event.
-  poll(entries, count, timeout);
+  const int ready = poll(entries, count, timeout);
   ++wakeups;
 
   // The door's own terminal went away (its window closed): a hung-up
   // terminal reports POLLHUP for ever, so drop the view and go on headless
   // instead of waking without end.
-  if (hasKeyboard && (entries[keyboard].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
-    ViewClose();
-  }
+  const short keyEvents = hasKeyboard ? entries[keyboard].revents : 0;
+  if ((keyEvents & (POLLHUP | POLLERR | POLLNVAL)) != 0) ViewClose();
 
-  drainSignalPipe();
-  SerialCollect();  // also turns a caught signal into the carrier loss
-  ViewCollectKeys();
+  // What poll() reported is the look at each descriptor: the line is read
+  // only when it has bytes (or hung up), the terminal only when it has keys.
+  // An interrupted poll() (a signal, a window resize) reports nothing, so
+  // then everything is looked at again.
+  const bool reported = ready >= 0;
+  if (!reported || (count > pipe && (entries[pipe].revents & POLLIN) != 0)) drainSignalPipe();
+  if (reported && lineFd >= 0) {
+    SerialCollectPolled(entries[0].revents);  // also turns a caught signal into the carrier loss
+  } else {
+    SerialCollect();
+  }
+  if (!reported || (keyEvents & POLLIN) != 0) ViewCollectKeys();
+}
+
+void CollectActivity() {
+  pollfd entries[2];
+  nfds_t count = 0;
+  const int lineFd = SerialPollFd();
+  if (lineFd >= 0) entries[count++] = {lineFd, SerialPollEvents(), 0};
+  const nfds_t keyboard = count;
+  if (int fd = ViewKeyboardFd(); fd >= 0) entries[count++] = {fd, POLLIN, 0};
+  if (count == 0) {
+    SerialCollect();  // notes a caught signal
+    return;
+  }
+  int ready;
+  do {
+    ready = poll(entries, count, 0);
+  } while (ready < 0 && errno == EINTR);
+  if (ready < 0) {
+    SerialCollect();
+    ViewCollectKeys();
+    return;
+  }
+  if (lineFd >= 0) {
+    SerialCollectPolled(entries[0].revents);
+  } else {
+    SerialCollect();
+  }
+  // Curses is asked for keys only when the terminal has some: after each
+  // collection nothing is left in its own queue.
+  if (count > keyboard && entries[keyboard].revents != 0) ViewCollectKeys();
 }
 
 unsigned long WaitWakeups() { return wakeups; }

@@ -21,6 +21,10 @@ bool HandlePendingSignals();
 // do not cut the wait short: a caller that wants to act on them checks
 // SerialBuffered() and ConsoleKeyWaiting() before waiting.
 void WaitForActivity(double timeoutSeconds);
+// One look at the line and the keyboard without waiting (a single poll()
+// for both): received bytes go to the serial buffer, keys to the key queue.
+// The look every poll point takes.
+void CollectActivity();
 
 // True once a SIGHUP or SIGTERM has been taken (it stays true): the door
 // ends the session as for a lost carrier, local sessions included.

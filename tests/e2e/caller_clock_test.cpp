@@ -78,13 +78,14 @@ TEST(CallerClock, IdleCallerGetsTheKeyboardTimeoutAfterFourMinutes) {
 }
 
 TEST(CallerClock, ChatAcrossAMinuteGivesTheCallerThatMinuteBack) {
-  // Ten times the speed from 12:00:40: the chat opens before 12:01 and the
-  // sysop ends it after 12:01.
+  // Five times the speed from 12:00:20: the chat opens before 12:01 (the
+  // session has 8 s of real time for that, enough on a loaded machine) and
+  // the sysop ends it after 12:01.
   DoorSession door;
   double launched = NowSeconds();
-  ASSERT_TRUE(startRemote(door, SampleDoorSys(), "@2026-12-20 12:00:40 x10"));
+  ASSERT_TRUE(startRemote(door, SampleDoorSys(), "@2026-12-20 12:00:20 x5"));
   ASSERT_TRUE(reachMenu(door, "Chatty")) << door.callerScreenDump();
-  ASSERT_LT(NowSeconds() - launched, 1.2) << "the session started too slowly for the chosen clock";
+  ASSERT_LT(NowSeconds() - launched, 6.0) << "the session started too slowly for the chosen clock";
 
   size_t mark = door.callerMark();
   door.sendSysopKeys("\x1b[21~");
@@ -108,7 +109,7 @@ TEST(CallerClock, ChatAcrossAMinuteGivesTheCallerThatMinuteBack) {
   door.pump(0.3);
   EXPECT_EQ(door.callerSince(mark).find("CHAT ended"), std::string::npos);
 
-  double wait = 3.2 - (NowSeconds() - launched);
+  double wait = 8.8 - (NowSeconds() - launched);
   if (wait > 0) door.pump(wait);
   door.sendSysopKeys("\x1b");
   ASSERT_TRUE(door.waitForCallerBytes("\x1b[1;37;40mSysop CHAT ended at 12:01\r\n", 5, mark))

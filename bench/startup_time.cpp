@@ -1,5 +1,5 @@
 // Time from starting the door to the first byte the caller receives (the
-// form feed of the start-up's clear screen; the door makes no specified delay
+// form feed of the start-up's clear screen; the door makes no deliberate pause
 // before it), next to a bare program that opens the line and sends one byte.
 //
 //   startup_time [runs]   (default 20)

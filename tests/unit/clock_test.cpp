@@ -70,6 +70,19 @@ TEST(ClockReading, FieldsAgreeWithEachOtherAndTheSystemClock) {
   }
 }
 
+TEST(ClockReading, SecondsAloneAgreeWithTheFullReading) {
+  const double first = ClockSeconds();
+  const ClockReading reading = ReadClock();
+  const double last = ClockSeconds();
+  // The three readings are taken in order, within well under a second (or
+  // across midnight, where the full reading lies near one end of the day).
+  if (first <= last) {
+    EXPECT_GE(reading.seconds, first);
+    EXPECT_LE(reading.seconds, last);
+  }
+  EXPECT_LT(SecondsBetween(first, last), 1.0);
+}
+
 TEST(ClockReading, MonotonicClockMovesForward) {
   double first = MonotonicSeconds();
   timespec pause{0, 20 * 1000 * 1000};

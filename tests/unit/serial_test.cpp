@@ -307,6 +307,22 @@ TEST_F(PtyLine, CallerHangingUpLosesCarrierAndRaisesEventOnce) {
   EXPECT_FALSE(SerialTakeCarrierEvent());
 }
 
+TEST_F(PtyLine, OneLookAtLineAndKeyboardTakesBytesAndNoticesAHangUp) {
+  ASSERT_TRUE(SerialOpen(1, 0, 8, 0, 0, 3));
+  Type("xy");
+  for (int i = 0; i < 100 && SerialBuffered() < 2; ++i) {
+    CollectActivity();
+    if (SerialBuffered() < 2) usleep(2000);
+  }
+  EXPECT_EQ(SerialBuffered(), 2u);
+  EXPECT_EQ(SerialCarrierNoted(), 0);
+
+  CloseMaster();
+  CollectActivity();
+  EXPECT_EQ(SerialCarrierLost(), 1);
+  EXPECT_TRUE(SerialTakeCarrierEvent());
+}
+
 TEST_F(PtyLine, CarrierEventWaitsWhileDisarmedAndNewOpenStartsClean) {
   ASSERT_TRUE(SerialOpen(1, 0, 8, 0, 0, 3));
   SerialArmCarrierEvent(false);

@@ -89,9 +89,10 @@ TEST(CallerClock, ChatAcrossAMinuteGivesTheCallerThatMinuteBack) {
 
   size_t mark = door.callerMark();
   door.sendSysopKeys("\x1b[21~");
-  ASSERT_TRUE(door.waitForCallerText("Sysop CHAT active at 12:00", 5)) << door.callerScreenDump();
-  EXPECT_NE(door.callerSince(mark).find("\x1b[1;37;40m\x1b[2J\x1b[1;1f\x1b[1;37;40mSysop CHAT active at 12:00\r\n"),
-            std::string::npos)
+  // Wait for the bytes, line end included: the text may be on the screen
+  // before the line end has arrived.
+  ASSERT_TRUE(door.waitForCallerBytes(
+      "\x1b[1;37;40m\x1b[2J\x1b[1;1f\x1b[1;37;40mSysop CHAT active at 12:00\r\n", 5, mark))
       << Printable(door.callerSince(mark));
 
   // Both sides type into the same chat, in bright green from row 3.

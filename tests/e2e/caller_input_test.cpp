@@ -102,13 +102,14 @@ TEST(CallerInput, LineOfWordsWrapsAtTheLastBlank) {
   std::string words;
   for (int i = 0; i < 13; ++i) words += "word ";
   door.sendToCaller(words.substr(0, 64));
-  ASSERT_TRUE(door.waitForCallerText("You said 64 characters.", 10)) << door.callerScreenDump();
+  // The door repeats the line in brackets after the count.
+  ASSERT_TRUE(door.waitForCallerBytes("[" + words.substr(0, 64) + "]", 10, mark)) << door.callerScreenDump();
+  EXPECT_TRUE(door.waitForCallerText("You said 64 characters.", 1)) << door.callerScreenDump();
   EXPECT_NE(door.callerSince(mark).find("\x1b[14;76f\x1b[1;37;40m    \r\n\x1b[15;1f\x1b[1;37;40mword"),
             std::string::npos)
       << Printable(door.callerSince(mark));
   EXPECT_EQ(door.screenRow(14), "Say something: " + words.substr(0, 60) + std::string(5, ' '));
   EXPECT_EQ(door.screenRow(15).substr(0, 4), "word");
-  EXPECT_NE(door.callerRaw().find("[" + words.substr(0, 64) + "]", mark), std::string::npos);
   door.sendToCaller("\r");
   quitAndCheck(door);
 }

@@ -50,8 +50,9 @@ double radixValue(const std::string& text) {
   return value;
 }
 
-// Sign, digits, point, digits, then an optional exponent (E or D, a sign,
-// digits); reading stops at the first other character.
+// Sign, digits, point, digits; reading stops at the first other character.
+// There is no exponent: a data-format line such as "7E1" (seven data bits,
+// even parity) reads as 7, not 70.
 double decimalValue(const std::string& text) {
   size_t i = 0;
   bool negative = false;
@@ -72,23 +73,11 @@ double decimalValue(const std::string& text) {
     anyDigit = anyDigit || i > fracStart;
   }
   if (!anyDigit) return 0;
-  if (i < text.size() && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
-    size_t j = i + 1;
-    std::string exponent = "e";
-    if (j < text.size() && (text[j] == '+' || text[j] == '-')) exponent.push_back(text[j++]);
-    size_t expStart = j;
-    while (j < text.size() && isDigit(text[j])) exponent.push_back(text[j++]);
-    if (j > expStart) number += exponent;
-  }
   double value = 0;
   auto [end, err] = std::from_chars(number.data(), number.data() + number.size(), value);
   (void)end;
-  if (err == std::errc::result_out_of_range) {
-    // Too large gives infinity (the rounding saturates it); too small is 0.
-    size_t e = number.find('e');
-    bool tiny = e != std::string::npos && e + 1 < number.size() && number[e + 1] == '-';
-    value = tiny ? 0.0 : std::numeric_limits<double>::infinity();
-  }
+  // More than 308 digits: too large for a double (the rounding saturates it).
+  if (err == std::errc::result_out_of_range) value = std::numeric_limits<double>::infinity();
   return negative ? -value : value;
 }
 

@@ -8,8 +8,9 @@
 
 // Removes leading and trailing blanks (character 32 only).
 std::string TrimBlanks(std::string_view text);
-// The numeric value at the start of a text (blanks, tabs and line feeds are
-// ignored wherever they stand; &H and &O prefixes read hex and octal).
+// The numeric value at the start of a text: sign, digits, point, digits
+// (blanks, tabs and line feeds are ignored wherever they stand; &H and &O
+// prefixes read hex and octal; no exponent).
 double NumberValue(std::string_view text);
 // Nearest integer, a half to the even neighbour; values beyond the type's
 // range saturate at its limit.

@@ -316,7 +316,7 @@ TEST_F(SfdoorsDatTest, LinesWithRulesOfTheirOwn) {
          EXPECT_EQ(CallerInfo.ColourGraphics, 0);
        },
        "FALSE"},
-      {"huge level saturates", 11, "1E20",
+      {"huge level saturates", 11, "99999999999",
        [] { EXPECT_EQ(CallerInfo.SecurityLevel, 2147483647); }, "2147483647"},
       {"not a node", 24, "node", [] { EXPECT_EQ(CallerInfo.Node, 0); }, "0"},
       {"line 27 is always 0", 27, "55", [] {}, "0"},

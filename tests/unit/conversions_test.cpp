@@ -42,8 +42,9 @@ TEST(NumberValue, ReadsTheNumberAtTheStart) {
       {".25", 0.25},
       {"5.", 5},
       {"-.5x", -0.5},
-      {"1.5E3", 1500},
-      {"2D-2", 0.02},
+      {"1.5E3", 1.5},
+      {"2D-2", 2},
+      {"7E1", 7},
       {"1e", 1},
       {"3E+", 3},
       {"12/04/93", 12},
@@ -65,11 +66,13 @@ TEST(NumberValue, ReadsTheNumberAtTheStart) {
   }
 }
 
-TEST(NumberValue, HugeAndTinyExponents) {
-  EXPECT_TRUE(std::isinf(NumberValue("1E999")));
-  EXPECT_LT(NumberValue("-1E999"), 0);
-  EXPECT_EQ(NumberValue("1E-999"), 0);
+TEST(NumberValue, HugeDigitStrings) {
+  const std::string digits400(400, '9');
+  EXPECT_TRUE(std::isinf(NumberValue(digits400)));
+  EXPECT_TRUE(std::isinf(NumberValue("-" + digits400)));
+  EXPECT_LT(NumberValue("-" + digits400), 0);
   EXPECT_DOUBLE_EQ(NumberValue("99999999999999999999"), 1e20);
+  EXPECT_DOUBLE_EQ(NumberValue("1E999"), 1);
 }
 
 TEST(Rounding, HalvesGoToTheEvenNeighbour) {
@@ -226,8 +229,9 @@ TEST(NumberText, HalfWayDigitsRoundAwayFromZero) {
   }
 }
 
+// Values that are written plain (no exponent) read back as written.
 TEST(NumberText, DoubleRoundTripsThroughNumberValue) {
-  for (double v : {0.0, 1.0, -1.0, 1000.5, 123456.789, 0.001, 1e20, -7.25e-12}) {
+  for (double v : {0.0, 1.0, -1.0, 1000.5, 123456.789, 0.001, 1234567890123456.0, -0.0000725}) {
     SCOPED_TRACE(v);
     EXPECT_DOUBLE_EQ(NumberValue(NumberLineDouble(v)), v);
   }

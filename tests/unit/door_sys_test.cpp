@@ -292,8 +292,9 @@ TEST_F(DoorSysTest, GarbageAndHugeNumbersSaturate) {
   lines[45] = "32768";        // maximum daily files
   lines[14] = "99999999999";  // security level
   lines[3] = "node";          // node
+  lines[2] = "7E1";           // data bits: no exponent, so 7
   lines[15] = "-40000";       // times on
-  lines[18] = "1E99";         // minutes left
+  lines[18] = "99999";        // minutes left
   writeFile("DOOR.SYS", dosText(lines));
   ReadDoorSys();
   EXPECT_EQ(CallerInfo.MaxDailyFiles, 32767);
@@ -301,12 +302,14 @@ TEST_F(DoorSysTest, GarbageAndHugeNumbersSaturate) {
   EXPECT_EQ(CallerInfo.Node, 0);
   EXPECT_EQ(CallerInfo.TimesOn, -32768);
   EXPECT_EQ(CallerInfo.TimeLimit, 32767);
+  EXPECT_EQ(CallerInfo.DataBits, 7);
   WriteDoorSys();
   auto written = writtenLines("DOOR.SYS");
   ASSERT_EQ(written.size(), 52u);
   EXPECT_EQ(written[45], "32767");
   EXPECT_EQ(written[14], "2147483647");
   EXPECT_EQ(written[3], "0");
+  EXPECT_EQ(written[2], "7");
 }
 
 TEST_F(DoorSysTest, ExtraLinesAreReadButOnlyFiftyTwoWritten) {

@@ -155,7 +155,7 @@ TEST_F(DorinfoDefTest, LinesWithRulesOfTheirOwn) {
        "0 "},
       {"name with blanks is written trimmed", 1, "  CHALKBOARD BBS ", [] {}, "CHALKBOARD BBS"},
       {"empty line 13", 13, "", [] { EXPECT_EQ(CallerInfo.DorinfoLine13, ""); }, nullptr},
-      {"huge level", 11, "1E12", [] { EXPECT_EQ(CallerInfo.SecurityLevel, 2147483647); },
+      {"huge level", 11, "1000000000000", [] { EXPECT_EQ(CallerInfo.SecurityLevel, 2147483647); },
        " 2147483647"},
   };
   for (const auto& c : cases) {

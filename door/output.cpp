@@ -98,8 +98,10 @@ void DoorPrint(std::string_view textIn, int fg, int bg, int blink, int beep, int
                int newline, int centre, int textCase) {
   {
     // A handler run here may print too; the one-shot flag set for this
-    // print must survive it.
+    // print must survive it, and must not reach the handler's own prints
+    // (the closing messages of the dump key carry markers).
     const int16_t noMarkers = NoMarkers;
+    NoMarkers = 0;
     PollEvents();
     NoMarkers = noMarkers;
   }

@@ -7,6 +7,7 @@
 #include "caller_line.h"
 #include "door/door.h"
 #include "platform/console.h"
+#include "platform/keyboard.h"
 
 namespace {
 
@@ -199,6 +200,27 @@ TEST_F(OutputTest, ClearScreen) {
     EXPECT_EQ(ConsoleRegionBottom(), 23);
     EXPECT_TRUE(ConsoleCursorVisible());
   }
+}
+
+using OutputDeathTest = OutputTest;
+
+// A sysop key handled at the start of a print that shows its markers
+// literally prints with markers of its own: the dump key's closing message
+// still highlights the door's name.
+TEST_F(OutputDeathTest, HandlerAtThePrintsPollPointKeepsItsMarkers) {
+  CallerInfo.DoorName = "Tickora";
+  EXPECT_EXIT(
+      {
+        HotKeyEnable(HotKey::F8, true);
+        ConsolePushHotKey(HotKey::F8);
+        NoMarkers = 1;
+        DoorPrint("@x@", 7, 0, 0, 0, 0, 0, 0, 0, 0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  const std::string sent = line.Received();
+  EXPECT_NE(sent.find("Thank you for using \x1b[1;31;40mTickora\x1b[0m"), std::string::npos)
+      << sent;
+  EXPECT_EQ(sent.find("^Tickora^"), std::string::npos);
 }
 
 TEST_F(OutputTest, LocalModeSendsNothing) {

@@ -259,6 +259,8 @@ void CheckInactivityAt(float reference, double now) {
   Delay(2);
   const int port = CallerInfo.ComPort;
   const bool opened = SerialOpen(port, PortIrqLine(port, DoorConfig.IrqLine), 8, 0, 0, 3);
+  // A closed port reports no loss of carrier; a port that did not open again
+  // cannot carry the session, so it ends like a lost carrier.
   if (opened && SerialCarrierLost() == 0) {
     SerialArmCarrierEvent(true);
     CallerInfo.LocalMode = 0;

@@ -30,5 +30,6 @@ extern const char* const kCreditLine2;
 // The four-line notice for a caller without ANSI, then 8 seconds.
 void ShowNoAnsiNotice();
 
-// One pass of the command loop for an upper-cased key; false for "Q".
+// Runs the menu command of an upper-cased key, then redraws the menu;
+// false for "Q", which draws nothing.
 bool RunCommand(const std::string& command);

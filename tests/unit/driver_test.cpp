@@ -2,6 +2,7 @@
 // of the menu, each command followed by exactly one market turn.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,38 @@ TEST(ProperCase, EveryWordIsCapitalised) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(ProperCase(c.name), c.expected);
   }
+}
+
+// A caller whose terminal did not answer the probe gets the notice as plain
+// text after a form feed; the sysop sees it laid out in grey; it stays up for
+// 8 seconds.
+TEST(NoAnsiNotice, PlainToTheCallerLaidOutLocally) {
+  CallerLine line;
+  ASSERT_TRUE(line.Opened());
+  ResetDoorTerminal();
+  CallerInfo.AnsiTerminal = 0;
+  const char* rows[] = {
+      "Your Computer System does not appear to have ANSI Graphics capabilities",
+      "which are employed by this game door.  You must be returned to the BBS!",
+      "To add ANSI Graphics to an MS-DOS system the line DEVICE = ANSI.SYS",
+      "should be added to your CONFIG.SYS file.",
+  };
+  auto start = std::chrono::steady_clock::now();
+  ShowNoAnsiNotice();
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_GE(seconds, 7.9);
+  EXPECT_LT(seconds, 9.5);
+  std::string expected = "\x0c";
+  for (const char* text : rows) expected += text;
+  EXPECT_EQ(line.Received(), expected);
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(rows[i]);
+    const int row = 4 + 2 * i;
+    EXPECT_EQ(ScreenText(row, 1, 4), "    ");
+    EXPECT_EQ(ScreenText(row, 5, static_cast<int>(std::string(rows[i]).size())), rows[i]);
+    EXPECT_EQ(ConsoleReadCell(row, 5).attr, ConsoleMakeAttribute(7, 0));
+  }
+  EXPECT_EQ(ConsoleRowText(5), std::string(80, ' '));
 }
 
 // Draws of one quiet market turn: no news, then a move of stock 13 by 0

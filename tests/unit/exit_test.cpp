@@ -16,6 +16,7 @@
 
 #include "caller_line.h"
 #include "door/door.h"
+#include "dropfiles/drop_files.h"
 #include "platform/console.h"
 #include "platform/serial.h"
 
@@ -160,6 +161,31 @@ TEST_F(DoorExitTest, UserinfoSessionWritesTheDoorSysBesideIt) {
   EXPECT_TRUE(fs::exists(dir_ / "DOOR.SYS"));
   EXPECT_FALSE(fs::exists(dir_ / "USERINFO.DAT"));
   EXPECT_EQ(FinalDropFilePath(), userinfo);
+}
+
+TEST_F(DoorExitTest, EachTextKindIsWrittenBackByItsOwnWriter) {
+  struct Case {
+    DropKind kind;
+    const char* name;
+    void (*writer)();
+  } cases[] = {
+      {DropKind::DoorSys, "DOOR.SYS", WriteDoorSys},
+      {DropKind::ChainTxt, "CHAIN.TXT", WriteChainTxt},
+      {DropKind::SfdoorsDat, "SFDOORS.DAT", WriteSfdoorsDat},
+      {DropKind::DorinfoDef, "DORINFO1.DEF", WriteDorinfoDef},
+      {DropKind::CallinfoBbs, "CALLINFO.BBS", WriteCallinfoBbs},
+  };
+  fs::create_directory(dir_ / "expected");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CallerInfo.LocalMode = 1;
+    CallerInfo.DropFileKind = c.kind;
+    DoorConfig.DropFilePath = (dir_ / "expected" / c.name).string();
+    c.writer();
+    DoorConfig.DropFilePath = (dir_ / c.name).string();
+    Exit("N");
+    EXPECT_EQ(readFile(dir_ / c.name), readFile(dir_ / "expected" / c.name));
+  }
 }
 
 TEST_F(DoorExitTest, CarrierLossDuringTheClosingMessagesIsIgnored) {

@@ -112,12 +112,18 @@ TEST_F(GoalTest, ResetOnlyOnC) {
     EXPECT_NE(sent.find(Esc("[10;5f") + Esc("[1;32;40m") +
                         "Your Skill Level Will Be Reduced By 1 and Your Account Will Be Re-Started"),
               std::string::npos);
-    EXPECT_NE(sent.find("(A)bort The Reset Process or (C)ontinue With Reset?"), std::string::npos);
+    EXPECT_NE(sent.find(Esc("[12;25f") + Esc("[1;36;40m") + "To $10,000 Cash and No Stocks"), std::string::npos);
+    EXPECT_NE(sent.find(Esc("[14;14f") + Esc("[1;33;40m") + "(A)bort The Reset Process or (C)ontinue With Reset?"),
+              std::string::npos);
     EXPECT_EQ(PlayerAccount.skillLevel, c.reset ? -1 : 0);
     EXPECT_EQ(PlayerAccount.holdings[2].shares, c.reset ? 0 : 100);
     EXPECT_EQ(StockTable[2].available, c.reset ? 1000 : 900);
     EXPECT_EQ(StockTable[2].high, c.reset ? 20 : 40);
-    EXPECT_EQ(sent.find("Your Tickora Mart Skill Level Is -1") != std::string::npos, c.reset);
+    EXPECT_EQ(sent.find(Esc("[16;22f") + Esc("[1;31;40m") + "Your Tickora Mart Skill Level Is -1") != std::string::npos,
+              c.reset);
+    EXPECT_EQ(sent.find(Esc("[18;10f") + Esc("[1;33;40m") +
+                        "You Will Now Be Returned To Tickora At Your New Skill Level.") != std::string::npos,
+              c.reset);
   }
 }
 

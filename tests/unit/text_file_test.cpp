@@ -179,27 +179,42 @@ TEST_F(TextFileTest, ProbeAnsi) {
   struct Case {
     const char* name;
     std::string reply;
+    int afterMs;
     int ansiAfter;
+    std::string leftOver;  // what stays for the next reader
   };
   const Case cases[] = {
-      {"position report", e + "[24;80R", -1},
-      {"bytes without a bracket", "xyz", 0},
-      {"silence", "", 0},
+      {"position report", e + "[24;80R", 300, -1, ""},
+      {"bytes without a bracket", "xyz", 300, 0, ""},
+      {"silence", "", 300, 0, ""},
+      // The probe listens for two seconds only.
+      {"a report after the window", e + "[24;80R", 3200, 0, e + "[24;80R"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CallerInfo.AnsiTerminal = 0;
     line.Type("stale");  // flushed before the request goes out
     std::thread terminal([&] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      std::this_thread::sleep_for(std::chrono::milliseconds(c.afterMs));
       if (!c.reply.empty()) line.Type(c.reply);
     });
     ProbeAnsi();
     terminal.join();
     EXPECT_EQ(CallerInfo.AnsiTerminal, c.ansiAfter);
-    EXPECT_EQ(SerialBuffered(), 0u);
+    // A pseudo-terminal hands bytes over a moment after they are written.
+    std::string left;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (left.size() < c.leftOver.size() && std::chrono::steady_clock::now() < deadline) {
+      if (SerialDataWaiting() != 0) {
+        left += static_cast<char>(SerialReadByte());
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+    }
+    while (SerialDataWaiting() != 0) left += static_cast<char>(SerialReadByte());
+    EXPECT_EQ(left, c.leftOver);
   }
-  EXPECT_EQ(line.Received(), e + "[6n" + e + "[6n" + e + "[6n");
+  EXPECT_EQ(line.Received(), e + "[6n" + e + "[6n" + e + "[6n" + e + "[6n");
 }
 
 TEST_F(TextFileTest, ProbeInLocalModeSetsAnsiWithoutSending) {

@@ -277,6 +277,9 @@ TEST_F(TopTenViewerTest, NoLeavesTheClearedScreen) {
     ShowTopTen("Y");
     EXPECT_EQ(row(11), std::string("Would you like to see the Top Ten List? [Y/n] > ") + answer);
     EXPECT_EQ(colourOf(11), 14);
+    // The answer is echoed in bright green right after the question.
+    EXPECT_EQ(ConsoleReadCell(11, 65).ch, static_cast<unsigned char>(answer[0]));
+    EXPECT_EQ(ConsoleReadCell(11, 65).attr, 10);
     for (int r = 1; r <= 23; ++r) {
       if (r != 11) {
         EXPECT_EQ(row(r), "") << r;

@@ -6,8 +6,8 @@
 // closing quote, any other field ends at a comma or at the end of the line,
 // so a hand-made seed may put several values on one line. Numbers are
 // written as NumberText followed by one blank; a name holding a comma or
-// starting with a double quote is written in double quotes (an inner double
-// quote becomes an apostrophe) so that it reads back as one field.
+// starting with a double quote or a blank is written in double quotes (an
+// inner double quote becomes an apostrophe) so that it reads back whole.
 #include "game/market.h"
 
 #include <cmath>
@@ -124,8 +124,18 @@ int readStock(FieldReader& reader, StockEntry& stock) {
 std::string numberLine(int32_t value) { return NumberText(value) + " "; }
 std::string numberLine16(int16_t value) { return NumberText(value) + " "; }
 
-std::string textLine(const std::string& text) {
-  bool needsQuotes = text.find(',') != std::string::npos || (!text.empty() && text[0] == '"');
+std::string textLine(const std::string& value) {
+  // A line end or a Ctrl-Z inside a name (a caller's name from a binary drop
+  // file may hold any byte) would split or end the file on reading and leave
+  // the market unreadable for every later caller: they are written as blanks.
+  std::string text = value;
+  for (char& c : text) {
+    if (c == '\r' || c == '\n' || c == '\x1A') c = ' ';
+  }
+  // The reader skips leading blanks, so a name that starts with one is
+  // quoted too, or it would come back without them.
+  bool needsQuotes = text.find(',') != std::string::npos ||
+                     (!text.empty() && (text[0] == '"' || text[0] == ' '));
   if (!needsQuotes) return text;
   std::string quoted = "\"";
   for (char c : text) quoted.push_back(c == '"' ? '\'' : c);

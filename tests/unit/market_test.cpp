@@ -132,6 +132,8 @@ TEST(StockFile, NamesThatWouldSplitAreWrittenQuoted) {
       {"\"Quoted\" Co", "\"'Quoted' Co\"", "'Quoted' Co"},
       {"O'Brien Smith-Jones", "O'Brien Smith-Jones", "O'Brien Smith-Jones"},
       {"Say \"hi\"", "Say \"hi\"", "Say \"hi\""},
+      {" Leading Blank", "\" Leading Blank\"", " Leading Blank"},
+      {"Line\r\nEnd\x1A", "Line  End ", "Line  End "},
       {"", "", ""},
   };
   for (const Case& c : cases) {

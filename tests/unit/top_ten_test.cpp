@@ -138,6 +138,24 @@ TEST_F(TopTenTest, MergeRules) {
   }
 }
 
+// A caller's name from a binary drop file may hold line ends or a Ctrl-Z; on
+// its line of the data file they would split the entry or end the file, and
+// every later update would fail.
+TEST_F(TopTenTest, ANameWithLineEndsStaysOnItsLine) {
+  CallerInfo.FullName = "ann\r\nbob\x1A cy";
+  UpdateTopTen(100);
+  std::vector<std::string> expected{"Tickora.BLT", " 100 ,Ann  Bob  Cy"};
+  expected.resize(11, " 0 ,NO NAME");
+  // Checked before the next update, which would end the program on a
+  // damaged list.
+  ASSERT_EQ(readFile("Tickora.BUL"), dosText(expected));
+  ASSERT_EQ(readFile("Tickora.BLT").find('\x1A'), std::string::npos);
+  // The next visit finds the entry again.
+  UpdateTopTen(101);
+  expected[1] = " 101 ,Ann  Bob  Cy";
+  EXPECT_EQ(readFile("Tickora.BUL"), dosText(expected));
+}
+
 TEST_F(TopTenTest, ADamagedDataFileStartsAfresh) {
   writeFile("Tickora.BUL", "0,X\r\n1,Y");  // 9 bytes
   UpdateTopTen(100);

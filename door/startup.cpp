@@ -7,6 +7,7 @@
 #include "door/door.h"
 #include "door/status_line.h"
 #include "dropfiles/drop_files.h"
+#include "dropfiles/line_table.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -36,6 +37,7 @@ constexpr DropFileTest kDropFileTests[] = {
     {18, DropKind::UserinfoDat, 12, "USERINFO.DAT", false},
 };
 constexpr int kConfigErrorPosition = 19;
+constexpr size_t kConfigFileLines = 4;
 
 constexpr HotKey kSysopKeys[] = {HotKey::F3, HotKey::F4, HotKey::F5,   HotKey::F7,  HotKey::F8,
                                  HotKey::F9, HotKey::F10, HotKey::AltX, HotKey::AltN};
@@ -81,8 +83,9 @@ const DropFileTest* matchingTest(std::string_view path) {
 
 void readConfigurationFile(const std::string& path) {
   PlacePosition(Module::Vantory, 10);
+  // Lines after the four the file must have are never split off.
   std::vector<std::string> lines;
-  CheckDos(ReadDosTextLines(ResolveDosPath(path), lines));
+  CheckDos(drop_lines::readLeadingDosLines(path, kConfigFileLines, lines));
   // Fewer than the four lines the file must have: reading went past its end.
   if (!TakeConfigLines(lines, DoorConfig.DropFilePath, DoorConfig.BoardName)) {
     RaiseRuntimeError(62);

@@ -133,7 +133,7 @@ void ReadCallinfoBbs() {
   CallerInfo.DropFileKind = DropKind::CallinfoBbs;
   TrapScope trap(Module::Getsys, 20);
   const std::vector<std::string> lines =
-      readDropFileLines(kRequiredLines, ShortFileMessage::BrightRed);
+      readDropFileLines(kRequiredLines, kCallinfo.size(), ShortFileMessage::BrightRed);
   linesInFile = lines.size();
   CallerInfo.Node = 1;  // line 35 is optional
   readLines(kCallinfo, lines);

@@ -153,7 +153,8 @@ constexpr UserinfoLine kUserinfo[] = {
 void ReadDoorSys() {
   CallerInfo.DropFileKind = DropKind::DoorSys;
   TrapScope trap(Module::Getsys, 30);
-  std::vector<std::string> lines = readDropFileLines(kDoorSys.size(), ShortFileMessage::Plain);
+  std::vector<std::string> lines =
+      readDropFileLines(kDoorSys.size(), kDoorSys.size(), ShortFileMessage::Plain);
   for (std::string& line : lines) line = TrimBlanks(line);
   readLines(kDoorSys, lines);
 }
@@ -161,9 +162,8 @@ void ReadDoorSys() {
 void ReadUserinfoDat() {
   CallerInfo.DropFileKind = DropKind::UserinfoDat;
   TrapScope trap(Module::Getsys, 75);
-  std::string bytes;
-  CheckDos(ReadWholeFile(ResolveDosPath(DoorConfig.DropFilePath), bytes));
-  std::vector<std::string> lines = SplitDosText(bytes);
+  std::vector<std::string> lines;
+  CheckDos(readLeadingDosLines(DoorConfig.DropFilePath, kUserinfoLines, lines));
   if (lines.size() < kUserinfoLines) RaiseRuntimeError(62);
   for (const UserinfoLine& entry : kUserinfo) entry.read(lines[entry.line - 1]);
 }

@@ -94,7 +94,7 @@ void ReadDorinfoDef() {
   CallerInfo.DropFileKind = DropKind::DorinfoDef;
   TrapScope trap(Module::Getsys, 40);
   const std::vector<std::string> lines =
-      readDropFileLines(kRequiredLines, ShortFileMessage::BrightRed);
+      readDropFileLines(kRequiredLines, kDorinfo.size(), ShortFileMessage::BrightRed);
   readLines(kDorinfo, lines);
 
   CallerInfo.Node = nodeFromPath(DoorConfig.DropFilePath);

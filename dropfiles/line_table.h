@@ -147,20 +147,48 @@ inline std::string shortDate(const std::string& mmddyyyy) {
   EndProgram();
 }
 
+// The first `count` lines of DOS text, split exactly as SplitDosText splits
+// them; what follows them is never split. A file only ever has a few dozen
+// lines that mean anything, and a damaged one of millions of line ends would
+// otherwise take dozens of bytes of memory for every byte on disk.
+inline std::vector<std::string> leadingDosLines(std::string_view bytes, size_t count) {
+  size_t end = 0;
+  for (size_t seen = 0; seen < count && end < bytes.size(); ++end) {
+    if (bytes[end] == '\r' || bytes[end] == '\n') {
+      ++seen;
+      if (bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n') ++end;
+    }
+  }
+  return SplitDosText(bytes.substr(0, end));
+}
+
+// The first `count` lines of the text file at the path (fewer when it has
+// fewer); returns 0 or the run-time error number of the failed read.
+inline int readLeadingDosLines(const std::string& path, size_t count,
+                               std::vector<std::string>& lines) {
+  std::string bytes;
+  const int result = ReadWholeFile(ResolveDosPath(path), bytes);
+  lines = result == 0 ? leadingDosLines(bytes, count) : std::vector<std::string>{};
+  return result;
+}
+
 // How the sysop is told of a drop file under 12 bytes.
 enum class ShortFileMessage { Plain, BrightRed };
 
 // The lines of the drop file, which must have at least `required` of them
-// (run-time error 62 otherwise). A file under 12 bytes cannot hold a caller:
-// "Error reading " and its path are shown for 3 seconds and the program ends.
-inline std::vector<std::string> readDropFileLines(size_t required, ShortFileMessage message) {
+// (run-time error 62 otherwise); at most `kept` are split off, the lines after
+// them being of no use to the format. A file under 12 bytes cannot hold a
+// caller: "Error reading " and its path are shown for 3 seconds and the
+// program ends.
+inline std::vector<std::string> readDropFileLines(size_t required, size_t kept,
+                                                  ShortFileMessage message) {
   std::string bytes;
   CheckDos(ReadWholeFile(ResolveDosPath(DoorConfig.DropFilePath), bytes));
   if (bytes.size() < 12) {
     if (message == ShortFileMessage::BrightRed) ConsoleColor(12, 0);
     endAfterReadError("Error reading " + DoorConfig.DropFilePath, 3);
   }
-  std::vector<std::string> lines = SplitDosText(bytes);
+  std::vector<std::string> lines = leadingDosLines(bytes, kept);
   if (lines.size() < required) RaiseRuntimeError(62);
   return lines;
 }

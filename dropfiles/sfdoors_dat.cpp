@@ -103,7 +103,7 @@ void ReadSfdoorsDat() {
 
   TrapScope trap(Module::Getsys, 120);
   std::vector<std::string> lines;
-  CheckDos(ReadDosTextLines(ResolveDosPath(DoorConfig.DropFilePath), lines));
+  CheckDos(readLeadingDosLines(DoorConfig.DropFilePath, kRequiredLines, lines));
   if (lines.size() < kRequiredLines) RaiseRuntimeError(62);
   readLines(kSfdoors, lines);
 }

@@ -343,6 +343,19 @@ TEST_F(ChainSfdoorsJunkTest, BinaryLinesAreReadWithoutHarm) {
   EXPECT_EQ(linesWrittenForJunk("SFDOORS.DAT", ReadSfdoorsDat, WriteSfdoorsDat), 32u);
 }
 
+// A damaged file with millions of line ends after its lines costs no more
+// memory than its size, and the caller is still read from it.
+TEST_F(ChainSfdoorsJunkTest, MillionsOfLineEndsCostNoMoreThanTheFile) {
+  const long chain = memoryGrowthForLineEnds("CHAIN.TXT", ReadChainTxt, kChainLines);
+  EXPECT_GE(chain, 0);
+  EXPECT_LT(chain, 32);
+  EXPECT_EQ(CallerInfo.LineSettings, "14400,N,8,1");
+  const long sfdoors = memoryGrowthForLineEnds("SFDOORS.DAT", ReadSfdoorsDat, kSfdoorsLines);
+  EXPECT_GE(sfdoors, 0);
+  EXPECT_LT(sfdoors, 32);
+  EXPECT_EQ(CallerInfo.City, "Springfield, IL");
+}
+
 using ChainSfdoorsDeathTest = DropFileFixture;
 
 TEST_F(ChainSfdoorsDeathTest, DamagedOrMissingFilesEndTheProgram) {

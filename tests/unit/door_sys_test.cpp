@@ -334,6 +334,19 @@ TEST_F(DoorSysTest, AcceptsLineFeedsAndAnEndOfFileMark) {
   EXPECT_EQ(CallerInfo.MessagesLeft, 12);
 }
 
+// A damaged file with millions of line ends after its lines costs no more
+// memory than its size, and the caller is still read from it.
+TEST_F(DoorSysTest, MillionsOfLineEndsCostNoMoreThanTheFile) {
+  const long doorSys = memoryGrowthForLineEnds("DOOR.SYS", ReadDoorSys, kDoorSysLines);
+  EXPECT_GE(doorSys, 0);
+  EXPECT_LT(doorSys, 32);
+  EXPECT_EQ(CallerInfo.FullName, "JOHN Q PUBLIC");
+  const long userinfo = memoryGrowthForLineEnds("USERINFO.DAT", ReadUserinfoDat, kUserinfoLines);
+  EXPECT_GE(userinfo, 0);
+  EXPECT_LT(userinfo, 32);
+  EXPECT_EQ(CallerInfo.Alias, "JD");
+}
+
 TEST_F(DoorSysTest, ExistingFileKeepsItsNameOnDisk) {
   writeFile("door.sys", dosText(kDoorSysLines));
   DoorConfig.DropFilePath = UpperCase(dir_) + "/DOOR.SYS";

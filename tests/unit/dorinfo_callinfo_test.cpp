@@ -345,6 +345,23 @@ TEST_F(DorinfoCallinfoJunkTest, BinaryLinesAreReadWithoutHarm) {
   EXPECT_EQ(linesWrittenForJunk("CALLINFO.BBS", ReadCallinfoBbs, WriteCallinfoBbs), 36u);
 }
 
+// A damaged file with millions of line ends after its lines costs no more
+// memory than its size; the optional lines read as empty.
+TEST_F(DorinfoCallinfoJunkTest, MillionsOfLineEndsCostNoMoreThanTheFile) {
+  const long dorinfo =
+      memoryGrowthForLineEnds("DORINFO1.DEF", ReadDorinfoDef, firstLines(kDorinfoLines, 12));
+  EXPECT_GE(dorinfo, 0);
+  EXPECT_LT(dorinfo, 32);
+  EXPECT_EQ(CallerInfo.TimeLimit, 45);
+  EXPECT_EQ(CallerInfo.DorinfoLine13, "");
+  const long callinfo =
+      memoryGrowthForLineEnds("CALLINFO.BBS", ReadCallinfoBbs, firstLines(kCallinfoLines, 30));
+  EXPECT_GE(callinfo, 0);
+  EXPECT_LT(callinfo, 32);
+  EXPECT_EQ(CallerInfo.BirthDate, "01/15/60");
+  EXPECT_EQ(CallerInfo.Node, 0);
+}
+
 using DorinfoCallinfoDeathTest = DropFileFixture;
 
 TEST_F(DorinfoCallinfoDeathTest, DamagedOrMissingFilesEndTheProgram) {

@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -44,6 +48,35 @@ inline std::string binaryJunk() {
     junk += std::string("\x00\xff\x80 9e9 &HFFFF -\x01", 16) + std::to_string(i * 7919) + "\r\n";
   }
   return junk;
+}
+
+// A damaged tail for a text file: millions of line ends (4 MB on disk).
+inline std::string millionsOfLineEnds() { return std::string(size_t{4} << 20, '\n'); }
+
+// How many megabytes the process's peak memory rose while `run` ran, measured
+// in a child so that nothing of the run stays behind; -1 when the child did
+// not come back from `run`.
+template <typename Run>
+long peakMemoryGrowthMb(Run run) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    long pagesBefore = 0;
+    long resident = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+      if (std::fscanf(statm, "%ld %ld", &pagesBefore, &resident) != 2) resident = 0;
+      std::fclose(statm);
+    }
+    const long beforeKb = resident * (sysconf(_SC_PAGESIZE) / 1024);
+    run();
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const long growthMb = std::max(0L, (usage.ru_maxrss - beforeKb) / 1024);
+    std::_Exit(static_cast<int>(1 + std::min(growthMb, 200L)));
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) == 0) return -1;
+  return WEXITSTATUS(status) - 1;
 }
 
 // What the sysop saw, dumped to stderr as a dying child ends, for the exit
@@ -122,6 +155,19 @@ class DropFileFixture : public ::testing::Test {
     readFresh(name, reader);
     writer();
     return SplitDosText(readFile(name)).size();
+  }
+
+  // Writes the lines followed by millions of line ends as the named drop file
+  // and gives how many megabytes the reader's peak memory rose by (-1 when it
+  // ended the program); then reads it again here, for the caller's fields.
+  long memoryGrowthForLineEnds(const std::string& name, void (*reader)(),
+                               const std::vector<std::string>& lines) {
+    writeFile(name, dosText(lines) + millionsOfLineEnds());
+    CallerInfo = CallerInfoRecord{};
+    DoorConfig.DropFilePath = path(name);
+    const long growth = peakMemoryGrowthMb(reader);
+    readFresh(name, reader);
+    return growth;
   }
 
   // Runs a reader that must end the program with exit code 0; the screen

@@ -249,6 +249,18 @@ TEST_F(PcboardTest, ReadEdgeCases) {
   }
 }
 
+// A PCBOARD.DAT with millions of line ends after its lines costs no more
+// memory than its size, and the users file it names is still read.
+TEST_F(PcboardTest, PcboardDatOfMillionsOfLineEndsCostsNoMoreThanTheFile) {
+  writeFile("PCBOARD.DAT", pcboardDat_ + millionsOfLineEnds());
+  DoorConfig.DropFilePath = path("PCBOARD.SYS");
+  const long growth = peakMemoryGrowthMb(ReadPcboardSys);
+  EXPECT_GE(growth, 0);
+  EXPECT_LT(growth, 32);
+  readPcboardSys();
+  EXPECT_EQ(CallerInfo.City, "SPRINGFIELD, IL");
+}
+
 TEST_F(PcboardTest, UsersSysSessionTakesTheAccountFromUsersSys) {
   readUsersSys();
   const auto& c = CallerInfo;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "caller_line.h"
+#include "drop_file_fixture.h"
 #include "door/door.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
@@ -275,6 +276,24 @@ TEST_F(DoorStartupTest, UserinfoSessionReadsDoorSysFirstAndStaysLocal) {
         std::_Exit(ok ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
+}
+
+// A configuration file with millions of line ends after its four lines costs
+// the start-up no more memory than its size.
+TEST_F(DoorStartupTest, ConfigurationFileOfMillionsOfLineEndsCostsNoMoreThanTheFile) {
+  std::vector<std::string> doorSys = doorSysLines();
+  doorSys[0] = "COM0:";  // local: no port to open
+  writeLines(dir_ / "DOOR.SYS", doorSys);
+  writeLines(dir_ / "door.cfg", {(dir_ / "DOOR.SYS").string(), "Board", "", ""});
+  std::ofstream(dir_ / "door.cfg", std::ios::binary | std::ios::app)
+      << drop_file_test::millionsOfLineEnds();
+  CommandLineText = "door.cfg";
+  const long growth = drop_file_test::peakMemoryGrowthMb([] {
+    DoorStartup();
+    if (CallerInfo.FullName != "JOHN Q PUBLIC") std::_Exit(0);
+  });
+  EXPECT_GE(growth, 0);
+  EXPECT_LT(growth, 32);
 }
 
 TEST_F(DoorStartupTest, RemoteSessionOpensTheCallersLine) {

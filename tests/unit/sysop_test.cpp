@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -222,6 +226,65 @@ TEST_F(Sysop, ShellWithoutATerminalDoesNothing) {
   ASSERT_FALSE(ViewIsOpen());
   HandleHotKey(HotKey::F5);
   for (int row = 1; row <= 25; ++row) EXPECT_EQ(ConsoleRowText(row), kBlankRow) << row;
+}
+
+TEST_F(Sysop, SuspendKeyDuringTheShellLeavesTheTerminalToTheShell) {
+  // A shell without job control leaves the door's process group in the
+  // foreground, so the sysop's Ctrl-Z reaches the door: the terminal must stay
+  // in the shell's normal mode and the door must not stop.
+  const fs::path dir = fs::temp_directory_path() / ("sysop_shell_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const fs::path shell = dir / "shell.sh";
+  const fs::path mark = dir / "raw";
+  {
+    std::ofstream script(shell);
+    script << "#!/bin/sh\nkill -TSTP $PPID\nsleep 0.3\n"
+           << "stty -a | grep -q -- -icanon && echo raw > '" << mark.string() << "'\nexit 0\n";
+  }
+  fs::permissions(shell, fs::perms::owner_all);
+
+  int master = -1;
+  int slave = -1;
+  winsize size{25, 80, 0, 0};
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The door on a terminal of its own, as a BBS starts it.
+    close(master);
+    setsid();
+    ioctl(slave, TIOCSCTTY, 0);
+    dup2(slave, 0);
+    dup2(slave, 1);
+    close(slave);
+    setenv("TERM", "xterm", 1);
+    setenv("SHELL", shell.c_str(), 1);
+    signal(SIGTSTP, SIG_DFL);
+    if (!ViewOpen()) _exit(3);
+    SysopShell();
+    ViewClose();
+    _exit(0);
+  }
+  close(slave);
+  int status = 0;
+  bool ended = false;
+  for (int pass = 0; pass < 1000 && !ended; ++pass) {
+    pollfd entry{master, POLLIN, 0};
+    if (poll(&entry, 1, 10) > 0) {
+      char buffer[4096];
+      if (read(master, buffer, sizeof buffer) <= 0) usleep(10000);
+    }
+    ended = waitpid(child, &status, WNOHANG | WUNTRACED) == child;
+  }
+  if (!ended) kill(child, SIGKILL);
+  close(master);
+  ASSERT_TRUE(ended) << "the door did not come back from the shell";
+  waitpid(child, nullptr, WNOHANG);
+  EXPECT_FALSE(WIFSTOPPED(status)) << "the door was stopped";
+  if (WIFSTOPPED(status)) kill(child, SIGKILL);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_FALSE(fs::exists(mark)) << "the shell ran with the terminal in the door's raw mode";
+  fs::remove_all(dir);
 }
 
 // The child's local screen, written to stderr when the program ends, so that

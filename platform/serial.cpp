@@ -9,7 +9,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <deque>
 
@@ -170,16 +172,51 @@ void readReady() {
 
 // Blocks until the line takes more bytes; false when the wait ended because
 // the caller is gone.
+// How long a send waits for a line that takes no byte before it starts the
+// output again itself (see waitWritable).
+double stallLimitSeconds = 240;
+
+int millisecondsUntil(std::chrono::steady_clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      deadline - std::chrono::steady_clock::now());
+  return static_cast<int>(std::clamp<long long>(left.count(), 0, 24LL * 3600 * 1000));
+}
+
+// Waits until the line takes bytes again. A caller's XOFF holds the output
+// until the XON; a stray XOFF (line noise, a key pressed by mistake) from a
+// caller who then sends nothing more would hold the door inside this send
+// for good, out of reach of the time and inactivity limits. So after the
+// stall limit (the inactivity limit) the output is started again, as if the
+// XON had come, and the door's own limits take over at its next poll point.
+// A line that still takes nothing for another stall limit (CTS held low)
+// cannot carry the session: the carrier counts as lost.
 bool waitWritable() {
+  bool restarted = false;
+  auto stallDeadline = std::chrono::steady_clock::now() +
+                       std::chrono::milliseconds(static_cast<long long>(stallLimitSeconds * 1000));
   for (;;) {
     HandlePendingSignals();
     if (lost()) return false;
     pollfd entries[2] = {{line.fd, POLLOUT, 0}, {SignalWakeFd(), POLLIN, 0}};
-    int result = poll(entries, 2, -1);
+    int result = poll(entries, 2, millisecondsUntil(stallDeadline));
     if (result < 0) {
       if (errno == EINTR) continue;
       markLost();
       return false;
+    }
+    if (result == 0 && millisecondsUntil(stallDeadline) == 0) {
+      if (restarted) {
+        markLost();
+        return false;
+      }
+      // TCOON alone only undoes a TCOOFF; after one it also lifts the
+      // caller's XOFF.
+      tcflow(line.fd, TCOOFF);
+      tcflow(line.fd, TCOON);
+      restarted = true;
+      stallDeadline = std::chrono::steady_clock::now() +
+                      std::chrono::milliseconds(static_cast<long long>(stallLimitSeconds * 1000));
+      continue;
     }
     if (entries[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
       markLost();
@@ -199,6 +236,8 @@ std::string SerialDevicePath(int port) {
   }
   return "/dev/ttyS" + std::to_string(number - 1);
 }
+
+void SerialSetStallLimit(double seconds) { stallLimitSeconds = seconds > 0 ? seconds : 0; }
 
 bool SerialOpen(int port, int irq, int dataBits, int parity, long speed, int handshake) {
   (void)irq;  // Linux owns the interrupt lines.

@@ -77,6 +77,27 @@ TEST(CallerClock, IdleCallerGetsTheKeyboardTimeoutAfterFourMinutes) {
   EXPECT_EQ(written, DoorSysWrittenBack(SampleDoorSys(), 56));
 }
 
+TEST(CallerClock, StrayXoffHoldsTheDoorNoLongerThanTheInactivityLimit) {
+  DoorSession door;
+  ASSERT_TRUE(startRemote(door, SampleDoorSys(), "@2026-12-20 12:00:20 x60"));
+  ASSERT_TRUE(reachMenu(door, "Noisy")) << door.callerScreenDump();
+  size_t mark = door.callerMark();
+  double from = NowSeconds();
+  // Line noise stops the door's output, and the caller sends nothing more.
+  door.sendToCaller("\x13P");
+  door.pump(1.0);
+  EXPECT_EQ(door.callerSince(mark), "");
+
+  // After 240 seconds (four real ones) the output goes on, and the idle
+  // caller is timed out as usual.
+  EXPECT_EQ(door.waitForExit(30), 0);
+  EXPECT_GT(NowSeconds() - from, 3.5);
+  const std::string sent = door.callerSince(mark);
+  EXPECT_NE(sent.find("> to Continue"), std::string::npos) << Printable(sent);
+  EXPECT_NE(sent.find("Keyboard timeout after 4.0 minutes . . .\x07"), std::string::npos) << Printable(sent);
+  EXPECT_EQ(SplitCrLf(door.readFile("door.sys")).size(), 52u);
+}
+
 TEST(CallerClock, ChatAcrossAMinuteGivesTheCallerThatMinuteBack) {
   // Five times the speed from 12:00:20: the chat opens before 12:01 (the
   // session has 8 s of real time for that, enough on a loaded machine) and

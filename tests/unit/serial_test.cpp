@@ -402,6 +402,31 @@ TEST_F(PtyLine, XoffHoldsOutputUntilXon) {
   EXPECT_EQ(SerialCarrierLost(), 0);
 }
 
+// A stray XOFF and then silence: once the line has taken no byte for the
+// stall limit, the output starts again and the whole string goes out.
+TEST_F(PtyLine, XoffNeverFollowedByXonHoldsASendOnlyForTheStallLimit) {
+  ASSERT_TRUE(SerialOpen(1, 0, 8, 0, 0, 1));
+  SerialSetStallLimit(0.5);
+  Type("\x13");
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // More than the kernel holds for a stopped line, so the send must wait.
+  const std::string screen(256 * 1024, 'x');
+  const auto start = std::chrono::steady_clock::now();
+  std::string received;
+  std::thread sender([&] { SerialSendString(screen); });
+  // The reader keeps draining once the output runs again.
+  auto deadline = start + std::chrono::seconds(10);
+  while (received.size() < screen.size() && std::chrono::steady_clock::now() < deadline) {
+    received += FromDoor(screen.size() - received.size());
+  }
+  sender.join();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  SerialSetStallLimit(240);
+  EXPECT_EQ(received.size(), screen.size());
+  EXPECT_GE(seconds, 0.45);
+  EXPECT_EQ(SerialCarrierLost(), 0);
+}
+
 TEST_F(PtyLine, HangUpEndsAFlowControlledSend) {
   ASSERT_TRUE(SerialOpen(1, 0, 8, 0, 0, 1));
   Type("\x13");

@@ -30,7 +30,7 @@ TEST(CallerClock, TimeLimitRunsOutAtTheTickThatFindsLessThanTwoMinutes) {
   DoorSession door;
   std::vector<std::string> doorSys = SampleDoorSys();
   doorSys[18] = "3";
-  ASSERT_TRUE(startRemote(door, doorSys, "@2026-12-20 12:00:20 x60"));
+  ASSERT_TRUE(startRemote(door, doorSys, "@2026-12-20 12:00:20 x30"));
   ASSERT_TRUE(reachMenu(door, "Tim")) << door.callerScreenDump();
   door.pump(0.05);
   const int row = door.callerCursor().first;
@@ -48,7 +48,7 @@ TEST(CallerClock, TimeLimitRunsOutAtTheTickThatFindsLessThanTwoMinutes) {
 
 TEST(CallerClock, IdleCallerGetsTheKeyboardTimeoutAfterFourMinutes) {
   DoorSession door;
-  ASSERT_TRUE(startRemote(door, SampleDoorSys(), "@2026-12-20 12:00:20 x60"));
+  ASSERT_TRUE(startRemote(door, SampleDoorSys(), "@2026-12-20 12:00:20 x30"));
   ASSERT_TRUE(reachMenu(door, "Idle")) << door.callerScreenDump();
   // The pause waits without a time-out of its own, so only the inactivity
   // limit can end it.
@@ -58,8 +58,8 @@ TEST(CallerClock, IdleCallerGetsTheKeyboardTimeoutAfterFourMinutes) {
   double idleFrom = NowSeconds();
 
   EXPECT_EQ(door.waitForExit(30), 0);
-  // 240 seconds at sixty times the speed: not much before four real seconds.
-  EXPECT_GT(NowSeconds() - idleFrom, 3.5);
+  // 240 seconds at thirty times the speed: not much before eight real seconds.
+  EXPECT_GT(NowSeconds() - idleFrom, 7.5);
   // The prompt sits on row 23, so each line end scrolls the caller's screen.
   int row = 23;
   std::string expected = LineEnds(row, 2);
@@ -79,7 +79,7 @@ TEST(CallerClock, IdleCallerGetsTheKeyboardTimeoutAfterFourMinutes) {
 
 TEST(CallerClock, StrayXoffHoldsTheDoorNoLongerThanTheInactivityLimit) {
   DoorSession door;
-  ASSERT_TRUE(startRemote(door, SampleDoorSys(), "@2026-12-20 12:00:20 x60"));
+  ASSERT_TRUE(startRemote(door, SampleDoorSys(), "@2026-12-20 12:00:20 x30"));
   ASSERT_TRUE(reachMenu(door, "Noisy")) << door.callerScreenDump();
   size_t mark = door.callerMark();
   double from = NowSeconds();
@@ -88,10 +88,10 @@ TEST(CallerClock, StrayXoffHoldsTheDoorNoLongerThanTheInactivityLimit) {
   door.pump(1.0);
   EXPECT_EQ(door.callerSince(mark), "");
 
-  // After 240 seconds (four real ones) the output goes on, and the idle
+  // After 240 seconds (eight real ones) the output goes on, and the idle
   // caller is timed out as usual.
-  EXPECT_EQ(door.waitForExit(30), 0);
-  EXPECT_GT(NowSeconds() - from, 3.5);
+  EXPECT_EQ(door.waitForExit(40), 0);
+  EXPECT_GT(NowSeconds() - from, 7.5);
   const std::string sent = door.callerSince(mark);
   EXPECT_NE(sent.find("> to Continue"), std::string::npos) << Printable(sent);
   EXPECT_NE(sent.find("Keyboard timeout after 4.0 minutes . . .\x07"), std::string::npos) << Printable(sent);

@@ -232,7 +232,7 @@ TEST(GameVisit, IdleCallerIsPromptedThenTimedOut) {
   DoorSession door;
   std::string seed = SeedText(FixtureSeed());
   PrepareDoor(door, seed);
-  ASSERT_TRUE(StartGame(door, "0.5", true, "@2026-12-20 12:00:05 x40"));
+  ASSERT_TRUE(StartGame(door, "0.5", true, "@2026-12-20 12:00:05 x20"));
   EnterAsNewInvestor(door);
   ASSERT_TRUE(Send(door, "b", "Enter Stock Number To Buy (0 = Exit)"));
   ASSERT_TRUE(Send(door, "3\r", "Enter Number Shares Of ST3 To Purchase"));
@@ -240,10 +240,10 @@ TEST(GameVisit, IdleCallerIsPromptedThenTimedOut) {
   ASSERT_TRUE(Send(door, "0\r", "<Q>uit"));
   size_t mark = door.callerMark();
   double start = NowSeconds();
-  ASSERT_TRUE(door.waitForCallerBytes("\x1b[1;37;40m\x1b[2J\r\n\x1b[23;1f", 15, mark)) << Printable(door.callerSince(mark));
-  // 180 seconds at forty times the speed.
-  EXPECT_GT(NowSeconds() - start, 3.5);
-  EXPECT_EQ(door.waitForExit(20), 0);
+  ASSERT_TRUE(door.waitForCallerBytes("\x1b[1;37;40m\x1b[2J\r\n\x1b[23;1f", 25, mark)) << Printable(door.callerSince(mark));
+  // 180 seconds at twenty times the speed.
+  EXPECT_GT(NowSeconds() - start, 8.5);
+  EXPECT_EQ(door.waitForExit(30), 0);
   EXPECT_EQ(door.readFile("stock.dat"), seed);
   Account fresh;
   fresh.name = "John Tester";
@@ -256,14 +256,14 @@ TEST(GameVisit, IdleCallerIsPromptedThenTimedOut) {
 TEST(GameVisit, UnansweredTradePromptsReadAsOne) {
   DoorSession door;
   PrepareDoor(door, SeedText(FixtureSeed()));
-  ASSERT_TRUE(StartGame(door, "0.5", true, "@2026-12-20 12:00:05 x40"));
+  ASSERT_TRUE(StartGame(door, "0.5", true, "@2026-12-20 12:00:05 x20"));
   EnterAsNewInvestor(door);
   ASSERT_TRUE(Send(door, "b", "Enter Stock Number To Buy (0 = Exit)"));
   size_t mark = door.callerMark();
-  ASSERT_TRUE(door.waitForCallerBytes("Enter Number Shares Of ST1 To Purchase (0 = Exit) Or Type INFO", 15, mark))
+  ASSERT_TRUE(door.waitForCallerBytes("Enter Number Shares Of ST1 To Purchase (0 = Exit) Or Type INFO", 25, mark))
       << Printable(door.callerSince(mark));
   mark = door.callerMark();
-  ASSERT_TRUE(door.waitForCallerBytes("Enter Stock Number To Buy (0 = Exit)", 15, mark));
+  ASSERT_TRUE(door.waitForCallerBytes("Enter Stock Number To Buy (0 = Exit)", 25, mark));
   EXPECT_TRUE(door.waitForCallerText("Your Cash: $ 9987    Your Stock Value: $ 13   Companies: 1", 5))
       << door.callerScreenDump();
   ASSERT_TRUE(Send(door, "0\r", "<Q>uit"));

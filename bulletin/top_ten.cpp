@@ -60,19 +60,11 @@ std::string entryLine(const TopTenEntry& entry) {
   return NumberTextDouble(entry.score) + " ," + entry.name;
 }
 
-// The caller's name as it can stand on a line of the data file and the
-// bulletins: a line end or a Ctrl-Z (possible in a name from a binary drop
-// file) would split the entry or end the file early on reading, and every
-// later update would then fail. Such bytes become blanks.
-std::string lineSafeName(std::string name) {
-  for (char& c : name) {
-    if (c == '\r' || c == '\n' || c == '\x1A') c = ' ';
-  }
-  return name;
-}
-
 void mergePlayer(TopTenList& list, double score) {
-  const std::string name = lineSafeName(CallerInfo.FullName);
+  // A line end or a Ctrl-Z in the name (possible in a name from a binary drop
+  // file) would split the entry or end the file early on reading, and every
+  // later update would then fail; they become blanks, for matching too.
+  const std::string name = DosLineSafe(CallerInfo.FullName);
   const std::string player = UpperCase(name);
   for (TopTenEntry& entry : list) {
     if (UpperCase(entry.name) == player) {

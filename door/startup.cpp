@@ -7,7 +7,6 @@
 #include "door/door.h"
 #include "door/status_line.h"
 #include "dropfiles/drop_files.h"
-#include "dropfiles/line_table.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -85,7 +84,7 @@ void readConfigurationFile(const std::string& path) {
   PlacePosition(Module::Vantory, 10);
   // Lines after the four the file must have are never split off.
   std::vector<std::string> lines;
-  CheckDos(drop_lines::readLeadingDosLines(path, kConfigFileLines, lines));
+  CheckDos(ReadDosTextLines(path, lines, kConfigFileLines));
   // Fewer than the four lines the file must have: reading went past its end.
   if (!TakeConfigLines(lines, DoorConfig.DropFilePath, DoorConfig.BoardName)) {
     RaiseRuntimeError(62);

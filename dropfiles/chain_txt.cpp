@@ -110,7 +110,7 @@ void ReadChainTxt() {
   CallerInfo.Node = 1;
   TrapScope trap(Module::Getsys, 130);
   std::vector<std::string> lines;
-  CheckDos(readLeadingDosLines(DoorConfig.DropFilePath, kLongFileLines, lines));
+  CheckDos(ReadDosTextLines(DoorConfig.DropFilePath, lines, kLongFileLines));
   // 21 lines, or the nine lines after them in full.
   if (lines.size() < kShortFileLines ||
       (lines.size() > kShortFileLines && lines.size() < kLongFileLines)) {

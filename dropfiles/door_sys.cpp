@@ -163,7 +163,7 @@ void ReadUserinfoDat() {
   CallerInfo.DropFileKind = DropKind::UserinfoDat;
   TrapScope trap(Module::Getsys, 75);
   std::vector<std::string> lines;
-  CheckDos(readLeadingDosLines(DoorConfig.DropFilePath, kUserinfoLines, lines));
+  CheckDos(ReadDosTextLines(DoorConfig.DropFilePath, lines, kUserinfoLines));
   if (lines.size() < kUserinfoLines) RaiseRuntimeError(62);
   for (const UserinfoLine& entry : kUserinfo) entry.read(lines[entry.line - 1]);
 }

@@ -147,31 +147,6 @@ inline std::string shortDate(const std::string& mmddyyyy) {
   EndProgram();
 }
 
-// The first `count` lines of DOS text, split exactly as SplitDosText splits
-// them; what follows them is never split. A file only ever has a few dozen
-// lines that mean anything, and a damaged one of millions of line ends would
-// otherwise take dozens of bytes of memory for every byte on disk.
-inline std::vector<std::string> leadingDosLines(std::string_view bytes, size_t count) {
-  size_t end = 0;
-  for (size_t seen = 0; seen < count && end < bytes.size(); ++end) {
-    if (bytes[end] == '\r' || bytes[end] == '\n') {
-      ++seen;
-      if (bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n') ++end;
-    }
-  }
-  return SplitDosText(bytes.substr(0, end));
-}
-
-// The first `count` lines of the text file at the path (fewer when it has
-// fewer); returns 0 or the run-time error number of the failed read.
-inline int readLeadingDosLines(const std::string& path, size_t count,
-                               std::vector<std::string>& lines) {
-  std::string bytes;
-  const int result = ReadWholeFile(ResolveDosPath(path), bytes);
-  lines = result == 0 ? leadingDosLines(bytes, count) : std::vector<std::string>{};
-  return result;
-}
-
 // How the sysop is told of a drop file under 12 bytes.
 enum class ShortFileMessage { Plain, BrightRed };
 
@@ -188,7 +163,7 @@ inline std::vector<std::string> readDropFileLines(size_t required, size_t kept,
     if (message == ShortFileMessage::BrightRed) ConsoleColor(12, 0);
     endAfterReadError("Error reading " + DoorConfig.DropFilePath, 3);
   }
-  std::vector<std::string> lines = leadingDosLines(bytes, kept);
+  std::vector<std::string> lines = SplitDosText(bytes, kept);
   if (lines.size() < required) RaiseRuntimeError(62);
   return lines;
 }

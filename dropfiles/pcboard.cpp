@@ -394,7 +394,7 @@ void readPcboardDat(const std::string& pcbSysPath) {
   const std::string trimmed = TrimBlanks(pcbSysPath);
   const std::string datPath = trimmed.substr(0, trimmed.size() >= 3 ? trimmed.size() - 3 : 0) + "DAT";
   std::vector<std::string> lines;
-  CheckDos(drop_lines::readLeadingDosLines(datPath, kRequiredLines, lines));
+  CheckDos(ReadDosTextLines(datPath, lines, kRequiredLines));
   if (lines.size() < kRequiredLines) RaiseRuntimeError(62);
   CallerInfo.UsersFilePath = lines[28];
 }

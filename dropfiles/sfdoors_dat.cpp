@@ -103,7 +103,7 @@ void ReadSfdoorsDat() {
 
   TrapScope trap(Module::Getsys, 120);
   std::vector<std::string> lines;
-  CheckDos(readLeadingDosLines(DoorConfig.DropFilePath, kRequiredLines, lines));
+  CheckDos(ReadDosTextLines(DoorConfig.DropFilePath, lines, kRequiredLines));
   if (lines.size() < kRequiredLines) RaiseRuntimeError(62);
   readLines(kSfdoors, lines);
 }

@@ -128,10 +128,7 @@ std::string textLine(const std::string& value) {
   // A line end or a Ctrl-Z inside a name (a caller's name from a binary drop
   // file may hold any byte) would split or end the file on reading and leave
   // the market unreadable for every later caller: they are written as blanks.
-  std::string text = value;
-  for (char& c : text) {
-    if (c == '\r' || c == '\n' || c == '\x1A') c = ' ';
-  }
+  const std::string text = DosLineSafe(value);
   // The reader skips leading blanks, so a name that starts with one is
   // quoted too, or it would come back without them.
   bool needsQuotes = text.find(',') != std::string::npos ||

@@ -188,13 +188,13 @@ int ReadWholeFile(std::string_view path, std::string& bytes) {
   return result;
 }
 
-std::vector<std::string> SplitDosText(std::string_view bytes) {
+std::vector<std::string> SplitDosText(std::string_view bytes, size_t maxLines) {
   size_t stop = bytes.find('\x1A');
   if (stop != std::string_view::npos) bytes = bytes.substr(0, stop);
   std::vector<std::string> lines;
   std::string current;
   bool pending = false;  // a line has begun and not ended
-  for (size_t i = 0; i < bytes.size(); ++i) {
+  for (size_t i = 0; i < bytes.size() && lines.size() < maxLines; ++i) {
     char c = bytes[i];
     if (c == '\r' || c == '\n') {
       lines.push_back(current);
@@ -210,11 +210,18 @@ std::vector<std::string> SplitDosText(std::string_view bytes) {
   return lines;
 }
 
-int ReadDosTextLines(std::string_view path, std::vector<std::string>& lines) {
+int ReadDosTextLines(std::string_view path, std::vector<std::string>& lines, size_t maxLines) {
   std::string bytes;
   int result = ReadWholeFile(path, bytes);
-  lines = result == 0 ? SplitDosText(bytes) : std::vector<std::string>{};
+  lines = result == 0 ? SplitDosText(bytes, maxLines) : std::vector<std::string>{};
   return result;
+}
+
+std::string DosLineSafe(std::string text) {
+  for (char& c : text) {
+    if (c == '\r' || c == '\n' || c == '\x1A') c = ' ';
+  }
+  return text;
 }
 
 std::string JoinDosLines(const std::vector<std::string>& lines) {

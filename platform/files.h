@@ -30,10 +30,16 @@ long long DosFileLength(std::string_view path);
 // Whole file as bytes.
 int ReadWholeFile(std::string_view path, std::string& bytes);
 // The lines of a DOS text file, without their line ends; reading stops at a
-// Ctrl-Z. A last line without a line end still counts.
-int ReadDosTextLines(std::string_view path, std::vector<std::string>& lines);
+// Ctrl-Z. A last line without a line end still counts. At most maxLines are
+// split off (a damaged file of millions of line ends then costs no more
+// than its size).
+int ReadDosTextLines(std::string_view path, std::vector<std::string>& lines,
+                     size_t maxLines = SIZE_MAX);
 // Splits bytes into lines as ReadDosTextLines does.
-std::vector<std::string> SplitDosText(std::string_view bytes);
+std::vector<std::string> SplitDosText(std::string_view bytes, size_t maxLines = SIZE_MAX);
+// The text with CR, LF and Ctrl-Z turned into blanks, so that it stays one
+// line of a DOS text file and cannot end the file early on reading.
+std::string DosLineSafe(std::string text);
 // Joins lines with CR LF after each.
 std::string JoinDosLines(const std::vector<std::string>& lines);
 

@@ -11,10 +11,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <deque>
 
+#include "platform/clock.h"
 #include "platform/wait.h"
 
 namespace {
@@ -170,41 +171,27 @@ void readReady() {
   }
 }
 
-// Blocks until the line takes more bytes; false when the wait ended because
-// the caller is gone.
 // How long a send waits for a line that takes no byte before it starts the
 // output again itself (see waitWritable).
 double stallLimitSeconds = 240;
 
-int millisecondsUntil(std::chrono::steady_clock::time_point deadline) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-      deadline - std::chrono::steady_clock::now());
-  return static_cast<int>(std::clamp<long long>(left.count(), 0, 24LL * 3600 * 1000));
-}
-
-// Waits until the line takes bytes again. A caller's XOFF holds the output
-// until the XON; a stray XOFF (line noise, a key pressed by mistake) from a
-// caller who then sends nothing more would hold the door inside this send
-// for good, out of reach of the time and inactivity limits. So after the
-// stall limit (the inactivity limit) the output is started again, as if the
-// XON had come, and the door's own limits take over at its next poll point.
-// A line that still takes nothing for another stall limit (CTS held low)
-// cannot carry the session: the carrier counts as lost.
+// Blocks until the line takes more bytes; false when the wait ended because
+// the caller is gone. A caller's XOFF holds the output until the XON; a stray
+// XOFF (line noise, a key pressed by mistake) from a caller who then sends
+// nothing more would hold the door inside this send for good, out of reach
+// of the time and inactivity limits. So after the stall limit (the
+// inactivity limit) the output is started again, as if the XON had come, and
+// the door's own limits take over at its next poll point. A line that still
+// takes nothing for another stall limit (CTS held low) cannot carry the
+// session: the carrier counts as lost.
 bool waitWritable() {
   bool restarted = false;
-  auto stallDeadline = std::chrono::steady_clock::now() +
-                       std::chrono::milliseconds(static_cast<long long>(stallLimitSeconds * 1000));
+  double stallEnd = MonotonicSeconds() + stallLimitSeconds;
   for (;;) {
     HandlePendingSignals();
     if (lost()) return false;
-    pollfd entries[2] = {{line.fd, POLLOUT, 0}, {SignalWakeFd(), POLLIN, 0}};
-    int result = poll(entries, 2, millisecondsUntil(stallDeadline));
-    if (result < 0) {
-      if (errno == EINTR) continue;
-      markLost();
-      return false;
-    }
-    if (result == 0 && millisecondsUntil(stallDeadline) == 0) {
+    const double left = stallEnd - MonotonicSeconds();
+    if (left <= 0) {
       if (restarted) {
         markLost();
         return false;
@@ -214,9 +201,15 @@ bool waitWritable() {
       tcflow(line.fd, TCOOFF);
       tcflow(line.fd, TCOON);
       restarted = true;
-      stallDeadline = std::chrono::steady_clock::now() +
-                      std::chrono::milliseconds(static_cast<long long>(stallLimitSeconds * 1000));
+      stallEnd = MonotonicSeconds() + stallLimitSeconds;
       continue;
+    }
+    pollfd entries[2] = {{line.fd, POLLOUT, 0}, {SignalWakeFd(), POLLIN, 0}};
+    const int result = poll(entries, 2, static_cast<int>(std::ceil(std::min(left, 86400.0) * 1000)));
+    if (result < 0) {
+      if (errno == EINTR) continue;
+      markLost();
+      return false;
     }
     if (entries[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
       markLost();

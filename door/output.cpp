@@ -240,12 +240,8 @@ void DoorClearScreen() {
   if (remote()) {
     if (CallerInfo.AnsiTerminal == 0) {
       SerialSendString("\x0c");
-    } else if (DoorOptions.utf8) {
-      // The terminals of today leave the cursor where it was on ESC [ 2J
-      // (ANSI.SYS homed it): it is sent home, where the door counts it.
-      SerialSendString(ClearScreenSeq + EscChar + "[H");
     } else {
-      SerialSendString(ClearScreenSeq);
+      SerialSendString(CallerClearScreenSeq);
     }
   }
   if (localDisplay()) {

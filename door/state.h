@@ -34,6 +34,9 @@ inline const std::string EscChar = "\x1b";
 inline const std::string CrLf = "\r\n";
 inline const std::string ResetColourSeq = EscChar + "[1;37;40m";
 inline const std::string ClearScreenSeq = ResetColourSeq + EscChar + "[2J";
+// What an ANSI caller receives for a clear screen: ClearScreenSeq and the
+// cursor sent home, since the terminals of today leave it where it was.
+inline const std::string CallerClearScreenSeq = ClearScreenSeq + EscChar + "[H";
 
 // Base name of the top-ten bulletin files, set by the game before start-up.
 extern std::string BulletinBaseName;

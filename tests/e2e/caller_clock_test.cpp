@@ -152,7 +152,7 @@ TEST(CallerClock, ChatAcrossAMinuteGivesTheCallerThatMinuteBack) {
   // Wait for the bytes, line end included: the text may be on the screen
   // before the line end has arrived.
   ASSERT_TRUE(door.waitForCallerBytes(
-      "\x1b[1;37;40m\x1b[2J\x1b[1;1f\x1b[1;37;40mSysop CHAT active at 12:00\r\n", 5, mark))
+      "\x1b[1;37;40m\x1b[2J\x1b[H\x1b[1;1f\x1b[1;37;40mSysop CHAT active at 12:00\r\n", 5, mark))
       << Printable(door.callerSince(mark));
 
   // Both sides type into the same chat, in bright green from row 3.

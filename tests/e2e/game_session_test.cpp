@@ -48,11 +48,11 @@ TEST(GameVisit, NewInvestorBuysSellsAndQuits) {
     const std::string raw = door.callerRaw();
     const std::string steps[] = {
         "\x1b[6n",
-        "\x1b[1;37;40m\x1b[2J\x1b[21;15f\x1b[1;33;40m",
+        "\x1b[1;37;40m\x1b[2J\x1b[H\x1b[21;15f\x1b[1;33;40m",
         "\x1b[22;17f\x1b[1;33;40m",
         SourceFile("demo/TICKORA.CLR").substr(0, 12),
         "to Continue",
-        "\x1b[1;37;40m\x1b[2J",
+        "\x1b[1;37;40m\x1b[2J\x1b[H",
         "\x1b[3;6f\x1b[1;33;44m\xD6",
         "* Stock Quotes Screen *",
         "\x1b[19;1f",
@@ -173,7 +173,7 @@ TEST(GameVisit, MenuCommandsInEitherCase) {
   ASSERT_TRUE(door.waitForCallerText("Press <ENTER> to Continue", 5));
   ASSERT_TRUE(Send(door, "\r", "<Q>uit"));
   // Any other key: a cleared screen and a press-enter prompt, then the menu.
-  ASSERT_TRUE(Send(door, "x", "\x1b[1;37;40m\x1b[2J\r\n\x1b[23;1f"));
+  ASSERT_TRUE(Send(door, "x", "\x1b[1;37;40m\x1b[2J\x1b[H\r\n\x1b[23;1f"));
   ASSERT_TRUE(Send(door, "\r", "<Q>uit"));
   ASSERT_TRUE(Send(door, "Y", "* Stock Report For John Tester *"));
   ASSERT_TRUE(door.waitForCallerText("ST5        25       10         250      250      0", 5)) << door.callerScreenDump();
@@ -240,7 +240,7 @@ TEST(GameVisit, IdleCallerIsPromptedThenTimedOut) {
   ASSERT_TRUE(Send(door, "0\r", "<Q>uit"));
   size_t mark = door.callerMark();
   double start = NowSeconds();
-  ASSERT_TRUE(door.waitForCallerBytes("\x1b[1;37;40m\x1b[2J\r\n\x1b[23;1f", 25, mark)) << Printable(door.callerSince(mark));
+  ASSERT_TRUE(door.waitForCallerBytes("\x1b[1;37;40m\x1b[2J\x1b[H\r\n\x1b[23;1f", 25, mark)) << Printable(door.callerSince(mark));
   // 180 seconds at twenty times the speed.
   EXPECT_GT(NowSeconds() - start, 8.5);
   EXPECT_EQ(door.waitForExit(30), 0);

@@ -173,7 +173,7 @@ inline void EnterAsReturningPlayer(DoorSession& door, const std::string& name = 
 // The question the game ends with, as an ANSI caller receives it: the
 // cleared screen, then the question in yellow on row 11.
 inline std::string TopTenQuestionBytes() {
-  return std::string("\x1b[1;37;40m\x1b[2J") + "\x1b[11;1f\x1b[1;33;40m" + std::string(16, ' ') +
+  return std::string("\x1b[1;37;40m\x1b[2J\x1b[H") + "\x1b[11;1f\x1b[1;33;40m" + std::string(16, ' ') +
          "Would you like to see the Top Ten List? [Y/n] > ";
 }
 
@@ -186,7 +186,7 @@ inline std::string TopTenAnswerEcho(const std::string& key) { return "\x1b[11;65
 // (title white, stamp green, rules yellow, place 1 red, the others cyan) and
 // with a line end, then the press-enter prompt on row 23.
 inline std::string TopTenViewBytes(const std::vector<std::string>& bulletin) {
-  std::string out = "\x1b[1;37;40m\x1b[2J";
+  std::string out = "\x1b[1;37;40m\x1b[2J\x1b[H";
   for (size_t i = 0; i < 14 && i < bulletin.size(); ++i) {
     const size_t line = i + 1;
     const char* colour = line == 1                ? "\x1b[1;37;40m"

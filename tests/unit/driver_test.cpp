@@ -83,7 +83,7 @@ TEST_F(CommandTest, EveryKeyRunsItsScreenThenOneMarketTurn) {
     std::string typed;  // the caller's answers inside the command
     std::vector<std::string> shown;  // in this order, before the menu
   } cases[] = {
-      {"A", "\r", {ClearScreenSeq, "The menu help", pressEnter, ClearScreenSeq}},
+      {"A", "\r", {CallerClearScreenSeq, "The menu help", pressEnter, CallerClearScreenSeq}},
       {"R", "a", {"You Have Selected The Account Reset Feature", "* Your Finances *"}},
       {"Y", "", {"* Stock Report For John Tester *"}},
       {"M", "", {"* Stock Quotes Screen *", Esc("[6;1f") + Esc("[0;37;40m") + "S13"}},
@@ -92,10 +92,10 @@ TEST_F(CommandTest, EveryKeyRunsItsScreenThenOneMarketTurn) {
       {"G", "", {"* Stock Quotes Screen *", Esc("[6;1f") + Esc("[0;37;40m") + "S1"}},
       {"F", "", {"* Your Finances *", "You Are $ 20000 From Your Goal"}},
       {"W", "", {"* Market Statistics Screen *", "Volatility Rating"}},
-      {"H", "\r", {"The caller help", pressEnter, ClearScreenSeq}},
-      {"X", "\r", {ClearScreenSeq, pressEnter}},
-      {"-1", "\r", {ClearScreenSeq, pressEnter}},
-      {"", "\r", {ClearScreenSeq, pressEnter}},
+      {"H", "\r", {"The caller help", pressEnter, CallerClearScreenSeq}},
+      {"X", "\r", {CallerClearScreenSeq, pressEnter}},
+      {"-1", "\r", {CallerClearScreenSeq, pressEnter}},
+      {"", "\r", {CallerClearScreenSeq, pressEnter}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);

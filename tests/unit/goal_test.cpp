@@ -78,7 +78,7 @@ TEST_F(GoalTest, GoalReachedRaisesTheSkillAndRestartsHighsAndLows) {
   EXPECT_EQ(StockTable[2].available, 1000);
   EXPECT_EQ(StockTable[2].high, 20);
   EXPECT_EQ(StockTable[2].low, 20);
-  EXPECT_EQ(sent.rfind(ClearScreenSeq, 0), 0u);
+  EXPECT_EQ(sent.rfind(CallerClearScreenSeq, 0), 0u);
   EXPECT_NE(sent.find(Esc("[15;18f") + Esc("[5;33;40m") + "Congratulations!. You Have Reached $ 30,000!" + Esc("[0m")),
             std::string::npos)
       << sent;

@@ -189,7 +189,7 @@ TEST_F(OutputTest, ClearScreen) {
     std::string expected;
   };
   const Case cases[] = {
-      {"ANSI caller", -1, false, "\x1b[1;37;40m\x1b[2J"},
+      {"ANSI caller", -1, false, "\x1b[1;37;40m\x1b[2J\x1b[H"},
       {"plain caller", 0, false, "\x0c"},
       // A terminal of today does not home the cursor on ESC [ 2J.
       {"ANSI caller with --utf8", -1, true, "\x1b[1;37;40m\x1b[2J\x1b[H"},

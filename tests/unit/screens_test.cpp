@@ -32,7 +32,7 @@ TEST_F(ScreensTest, QuotesShowHoldingsOnlyForHeldStocks) {
   PlayerAccount.holdings[3] = Holding{0, 50};
   ShowQuotes();
   std::string sent = line.Received();
-  EXPECT_EQ(sent.rfind(ClearScreenSeq + Esc("[2;2f") + Esc("[1;37;40m") + "* Stock Quotes Screen *", 0), 0u);
+  EXPECT_EQ(sent.rfind(CallerClearScreenSeq + Esc("[2;2f") + Esc("[1;37;40m") + "* Stock Quotes Screen *", 0), 0u);
   EXPECT_NE(sent.find(Esc("[3;1f") + Esc("[1;33;40m") +
                       "                               You    Gain       Total     Shares\r\n"),
             std::string::npos);

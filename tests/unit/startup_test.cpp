@@ -505,7 +505,7 @@ TEST_F(DoorStartupTest, TheCallerOnASocket) {
     bool door32;         // DOOR32.SYS naming the socket, else --socket over a local DOOR.SYS
     const char* speed;   // ConnectSpeed as read
     const char* clear;   // the cleared screen: DOOR32.SYS's emulation 1 is ANSI
-  } cases[] = {{"DOOR32.SYS comm type 2", true, "38400", "\x1b[1;37;40m\x1b[2J"},
+  } cases[] = {{"DOOR32.SYS comm type 2", true, "38400", "\x1b[1;37;40m\x1b[2J\x1b[H"},
                {"--socket over COM0:", false, "LOCAL", "\f"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -105,7 +105,7 @@ TEST_F(TextFileTest, ClearFirstAndTheHomePositionForAnsiCallers) {
   EXPECT_EQ(CursorCol, 1);
 
   ShowTextFile(name, 0, 1);
-  EXPECT_EQ(line.Received(), e + "[1;37;40m" + e + "[2J" + Sent(1, 2));
+  EXPECT_EQ(line.Received(), e + "[1;37;40m" + e + "[2J" + e + "[H" + Sent(1, 2));
 }
 
 TEST_F(TextFileTest, AnsiScreenIsSentInOnePiece) {

@@ -6,6 +6,7 @@
 #include "door/door.h"
 #include "game/accounts.h"
 #include "game/market.h"
+#include "game/market_rules.h"
 
 bool CheckGoal() {
   long long value = 0;
@@ -17,27 +18,9 @@ bool CheckGoal() {
   return static_cast<long long>(PlayerAccount.stockValue) + PlayerAccount.cash >= kGoalWorth;
 }
 
-void RestartAccount() {
-  PlayerAccount.cash = kStartingCash;
-  PlayerAccount.companyCount = 0;
-  for (int k = 1; k <= kStockCount; ++k) {
-    Holding& holding = PlayerAccount.holdings[k];
-    if (holding.shares > 0) {
-      StockEntry& stock = StockTable[k];
-      stock.available = Checked32(static_cast<long long>(stock.available) + holding.shares);
-      stock.owners = Checked16(static_cast<long long>(stock.owners) - 1);
-      holding.cost = 0;
-      holding.shares = 0;
-    }
-  }
-}
+void RestartAccount() { CheckDos(RestartAccountOn(StockTable, PlayerAccount)); }
 
-void RestartHighsAndLows() {
-  for (int k = 1; k <= kStockCount; ++k) {
-    StockTable[k].low = StockTable[k].quote;
-    StockTable[k].high = StockTable[k].quote;
-  }
-}
+void RestartHighsAndLows() { RestartHighsAndLowsOn(StockTable); }
 
 void GoalReached() {
   DoorClearScreen();

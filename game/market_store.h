@@ -22,6 +22,7 @@
 #include <string>
 
 #include "game/market.h"
+#include "game/market_rules.h"
 #include "game/trading.h"
 
 // A purchase or sale as its caller accepted it: the stock, the count, and the
@@ -48,18 +49,6 @@ struct CommitResult {
   bool Made() const { return outcome == CommitOutcome::Made; }
 };
 
-// What a turn needs besides the market: this visit's news in force (the news
-// bar has been drawn already) and the source of its random draws, used in the
-// order the turn needs them.
-struct TurnInput {
-  int16_t favorableStock = 0;
-  int16_t negativeStock = 0;
-  // The averages this visit computed when it loaded the market.
-  float averageOwners = 0;
-  float averageTrades = 0;
-  std::function<float()> draw;
-};
-
 enum class RestartKind { Goal, Reset };
 
 class MarketStore {
@@ -77,7 +66,7 @@ class MarketStore {
   virtual CommitResult Refresh() = 0;
   // A new market session (sessionNumber + 1, activity and news strength
   // drawn from `draw`).
-  virtual CommitResult CommitSessionStart(const std::function<float()>& draw) = 0;
+  virtual CommitResult CommitSessionStart(const DrawSource& draw) = 0;
   virtual CommitResult CommitTrade(const TradeOrder& order) = 0;
   // One turn's price moves on the market as it is now.
   virtual CommitResult CommitTurn(const TurnInput& turn) = 0;

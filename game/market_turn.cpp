@@ -11,6 +11,7 @@
 
 #include "door/door.h"
 #include "game/market.h"
+#include "game/market_rules.h"
 
 NewsStateRecord NewsState;
 
@@ -88,22 +89,9 @@ void InitRandomFromEnvironment(double secondsSinceMidnight) {
   SetRandomSequence(fixed != nullptr ? ParseRandomSequence(fixed) : std::vector<float>{});
 }
 
-int RandomWhole(int n) {
-  int value = static_cast<int>(std::floor(Random() * static_cast<float>(n) + 1.0f));
-  // A float product can round up to n + 1 for a draw just below 1.
-  if (value > n) value = n;
-  if (value < 1) value = 1;
-  return value;
-}
+int RandomWhole(int n) { return WholeFrom(Random, n); }
 
-void StartNewSession() {
-  // A full session counter stays full, or every later visit would end in an
-  // overflow before anything could be saved.
-  if (MarketHeader.sessionNumber < 32767) ++MarketHeader.sessionNumber;
-  MarketHeader.activity = static_cast<int16_t>(RandomWhole(3));
-  MarketHeader.newsStrength = static_cast<int16_t>(RandomWhole(3));
-  SetVolatility();
-}
+void StartNewSession() { StartSessionOn(MarketHeader, Random); }
 
 std::string NextNewsBar() {
   NewsState.newsBlink = false;
@@ -135,57 +123,23 @@ void DrawNewsBar() {
   DoorPrint(bar, {.fg = 1, .blink = NewsState.newsBlink != 0, .row = 19, .col = 1});
 }
 
-void RandomPriceMove() {
-  int k = RandomWhole(kStockCount);
-  StockEntry& stock = StockTable[k];
-  int d = RandomWhole(5) - 3;
-  long long quote = stock.quote + d;
-  if (stock.owners >= MarketHeader.averageOwners && stock.trades >= MarketHeader.averageTrades &&
-      stock.issued != 0) {
-    float r = static_cast<float>(stock.available) / static_cast<float>(stock.issued);
-    if (r > 0.76f) {
-      // plenty of shares on offer: no rise
-    } else if (r < 0.25f) {
-      quote += RandomWhole(4);
-    } else if (r < 0.33f) {
-      quote += RandomWhole(3);
-    } else {
-      if (r < 0.5f) quote += RandomWhole(2);
-      if (r < 0.75f) quote += 1;
-    }
-  }
-  if (quote > 100) quote -= 1;
-  stock.quote = Checked16(quote);
+namespace {
+
+// This visit's turn on the market in memory, drawing from its generator.
+TurnInput visitTurn() {
+  return {NewsState.favorableStock, NewsState.negativeStock, MarketHeader.averageOwners,
+          MarketHeader.averageTrades, Random};
 }
 
-void ApplyNewsDrift() {
-  for (int i = 0; i < MarketHeader.newsStrength; ++i) {
-    if (NewsState.negativeStock != 0) {
-      StockEntry& stock = StockTable[NewsState.negativeStock];
-      stock.quote = Checked16(static_cast<long long>(stock.quote) - 1);
-    }
-    if (NewsState.favorableStock != 0) {
-      StockEntry& stock = StockTable[NewsState.favorableStock];
-      stock.quote = Checked16(static_cast<long long>(stock.quote) + 1);
-    }
-  }
-}
+}  // namespace
 
-void ClampQuotes() {
-  for (int k = 1; k <= kStockCount; ++k) {
-    StockEntry& stock = StockTable[k];
-    if (stock.quote < 2) stock.quote = 2;
-    if (stock.quote > 250) stock.quote = 250;
-    if (stock.quote < stock.low) stock.low = stock.quote;
-    if (stock.quote > stock.high) stock.high = stock.quote;
-  }
-}
+void RandomPriceMove() { CheckDos(RandomPriceMoveOn(StockTable, visitTurn())); }
 
-void MovePrices() {
-  for (int i = 0; i < MarketHeader.activity; ++i) RandomPriceMove();
-  ApplyNewsDrift();
-  ClampQuotes();
-}
+void ApplyNewsDrift() { CheckDos(ApplyNewsDriftOn(MarketHeader, StockTable, visitTurn())); }
+
+void ClampQuotes() { ClampQuotesOn(StockTable); }
+
+void MovePrices() { CheckDos(MovePricesOn(MarketHeader, StockTable, visitTurn())); }
 
 void MarketTurn() {
   DrawNewsBar();

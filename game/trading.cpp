@@ -10,6 +10,7 @@
 #include "game/accounts.h"
 #include "game/goal.h"
 #include "game/market.h"
+#include "game/market_rules.h"
 #include "game/market_turn.h"
 #include "game/numbers.h"
 #include "game/screens.h"
@@ -18,8 +19,6 @@
 
 namespace {
 
-constexpr int kMaxCompanies = 10;
-constexpr int kLowestBuyQuote = 5;
 constexpr float kPromptTimeout = 180;
 
 void showMessage(const TradeRefusal& refusal) {
@@ -46,10 +45,6 @@ void tradeScreenHalf(int k, int row, int numberCol, int nameCol, int quoteCol, i
   DoorPrint(NumberText(stock.available), {.fg = 12, .row = row, .col = availCol});
 }
 
-int16_t saturated16(long long value) {
-  return static_cast<int16_t>(std::clamp<long long>(value, 0, 32767));
-}
-
 }  // namespace
 
 void CentreMessage(std::string& text) {
@@ -65,72 +60,19 @@ bool IsZeroAnswer(const std::string& answer, size_t maxLength) {
   return !answer.empty() && answer.size() <= maxLength && answer.find_first_not_of('0') == std::string::npos;
 }
 
-TradeRefusal CheckBuyStock(int16_t n) {
-  if (n < 1 || n > kStockCount) return {"Stock Numbers Are 1 Through 24!", 13};
-  const StockEntry& stock = StockTable[n];
-  if (stock.available < 1) return {stock.name + " Has No Shares Available!", 13};
-  if (PlayerAccount.companyCount >= kMaxCompanies && PlayerAccount.holdings[n].shares <= 0) {
-    return {"You Own Stock In 10 Companies and Must Sell One or More Before Adding", 13};
-  }
-  if (stock.quote < kLowestBuyQuote) return {"Purchases Are Temporarily Suspended For " + stock.name, 13};
-  return {};
-}
+TradeRefusal CheckBuyStock(int16_t n) { return CheckBuyStockOn(StockTable, PlayerAccount, n); }
 
 TradeRefusal CheckBuyShares(int16_t n, int32_t count) {
-  if (count < 1) return {"If You Want to Exit - Hit Zeros!", 15};
-  long long price = static_cast<long long>(StockTable[n].quote) * count;
-  if (price > PlayerAccount.cash) return {"You Don't Have Enough Cash For This Purchase!", 15};
-  if (count > StockTable[n].available) return {"You Requested More Shares Than Are Available!", 15};
-  return {};
+  return CheckBuySharesOn(StockTable, PlayerAccount, n, count);
 }
 
-TradeRefusal CheckSellStock(int16_t n) {
-  if (n < 1 || n > kStockCount) return {"Stock Numbers Are 1 Through 24!", 13};
-  if (PlayerAccount.holdings[n].shares <= 0) return {"You Don't Own Any of That Stock!", 13};
-  return {};
-}
+TradeRefusal CheckSellStock(int16_t n) { return CheckSellStockOn(PlayerAccount, n); }
 
-TradeRefusal CheckSellShares(int16_t n, int32_t count) {
-  if (count < 1) return {"If You Want Out Hit Zeros! ", 15};
-  if (count > PlayerAccount.holdings[n].shares) return {"That's More Than You Own!", 15};
-  return {};
-}
+TradeRefusal CheckSellShares(int16_t n, int32_t count) { return CheckSellSharesOn(PlayerAccount, n, count); }
 
-void BuyShares(int16_t n, int32_t count) {
-  StockEntry& stock = StockTable[n];
-  Holding& holding = PlayerAccount.holdings[n];
-  long long price = static_cast<long long>(stock.quote) * count;
-  if (holding.shares <= 0) {
-    stock.owners = Checked16(static_cast<long long>(stock.owners) + 1);
-    PlayerAccount.companyCount = Checked16(static_cast<long long>(PlayerAccount.companyCount) + 1);
-  }
-  holding.shares = Checked16(static_cast<long long>(holding.shares) + count);
-  // The cost field holds at most 32767; a larger total stays there.
-  holding.cost = saturated16(static_cast<long long>(holding.cost) + price);
-  PlayerAccount.cash = Checked32(PlayerAccount.cash - price);
-  stock.available = Checked32(static_cast<long long>(stock.available) - count);
-  // A full trade counter stays full: counting on must not end every
-  // later trade in the stock with an overflow.
-  stock.trades = saturated16(static_cast<long long>(stock.trades) + 1);
-}
+void BuyShares(int16_t n, int32_t count) { CheckDos(BuySharesOn(StockTable, PlayerAccount, n, count)); }
 
-void SellShares(int16_t n, int32_t count) {
-  StockEntry& stock = StockTable[n];
-  Holding& holding = PlayerAccount.holdings[n];
-  holding.shares = Checked16(static_cast<long long>(holding.shares) - count);
-  if (holding.shares == 0) {
-    stock.owners = Checked16(static_cast<long long>(stock.owners) - 1);
-    PlayerAccount.companyCount = Checked16(static_cast<long long>(PlayerAccount.companyCount) - 1);
-  }
-  int32_t proceeds = Checked32(static_cast<long long>(stock.quote) * count);
-  long long cost = static_cast<long long>(holding.cost) - proceeds;
-  holding.cost = cost < 1 ? 0 : static_cast<int16_t>(cost);
-  PlayerAccount.cash = Checked32(static_cast<long long>(PlayerAccount.cash) + proceeds);
-  stock.available = Checked32(static_cast<long long>(stock.available) + count);
-  // A full trade counter stays full: counting on must not end every
-  // later trade in the stock with an overflow.
-  stock.trades = saturated16(static_cast<long long>(stock.trades) + 1);
-}
+void SellShares(int16_t n, int32_t count) { CheckDos(SellSharesOn(StockTable, PlayerAccount, n, count)); }
 
 std::string PriceChangeText(int n) {
   int d = StockTable[n].openingQuote - StockTable[n].quote;

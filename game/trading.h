@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "game/market_rules.h"
+
 // Which side of a trade a dialogue is on: the trade screen's title and the
 // prompts' texts.
 enum class TradeSide { Buy, Sell };
@@ -19,12 +21,8 @@ void ShowCashLine();
 // Pads the text in place with blanks on both sides for centring.
 void CentreMessage(std::string& text);
 
-// The checks of a trade, without the screen: the message that refuses it
-// (empty when the trade may go ahead) and its colour.
-struct TradeRefusal {
-  std::string message;
-  int colour = 0;
-};
+// The checks of a trade on the market and the account in memory, without
+// the screen (the rules themselves are in game/market_rules.h).
 TradeRefusal CheckBuyStock(int16_t stock);
 TradeRefusal CheckBuyShares(int16_t stock, int32_t count);
 TradeRefusal CheckSellStock(int16_t stock);

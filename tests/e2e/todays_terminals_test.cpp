@@ -268,10 +268,10 @@ TEST(Utf8Caller, BadInputStoresNothingAndAHangUpMidSequenceEndsTheVisit) {
   for (int i = 0; i < 500; ++i) junk += "\x1b[1;5A\x1bOP\x1b[" + std::string(40, '9');
   junk += "~";
   door.sendToCaller("o" + junk + "k\xE2\x82\xAC\xC3\xA9\xE2\x95\x90!\r");
-  // "?" for the euro sign; the letter and the box rule are code page 437
-  // bytes above 127, which no line takes.
-  ASSERT_TRUE(door.waitForCallerBytes("[ok?!]", 20)) << door.callerScreenDump();
-  EXPECT_TRUE(door.waitForCallerText("You said 4 characters.", 5)) << door.callerScreenDump();
+  // Nothing for the euro sign, which code page 437 lacks; the letter and the
+  // box rule are code page 437 bytes above 127, which no line takes.
+  ASSERT_TRUE(door.waitForCallerBytes("[ok!]", 20)) << door.callerScreenDump();
+  EXPECT_TRUE(door.waitForCallerText("You said 3 characters.", 5)) << door.callerScreenDump();
   ASSERT_TRUE(Send(door, "\r", "Command? ")) << door.callerScreenDump();
   ASSERT_TRUE(Send(door, "l", "Say something: ")) << door.callerScreenDump();
   door.sendToCaller("\xE2\x95\x1b[1;");

@@ -28,16 +28,8 @@ cp "$source_root/tests/apt-install.sh" "$source_root/tests/install-deps.sh" "$ro
 cp "$source_root/demo/play.sh" "$root/demo/"
 chmod -R a+rX "$root"
 
-failures=0
-passes=0
-check() {  # check NAME CONDITION-STATUS
-  if [[ $2 -eq 0 ]]; then
-    passes=$((passes + 1))
-  else
-    failures=$((failures + 1))
-    echo "FAILED: $1"
-  fi
-}
+# shellcheck source=tests/check.sh
+. "$(dirname "$0")/check.sh"
 
 # A PATH of its own: the real tools a script needs, plus the stand-ins given.
 make_path() {  # make_path DIR [stand-in...]
@@ -160,5 +152,4 @@ for script in "bash tests/install-deps.sh" "sh demo/play.sh"; do
   check "$file: nothing was run" "$([[ ! -e $CALLS ]]; echo $?)"
 done
 
-echo "$passes passed, $failures failed"
-[[ $failures -eq 0 ]]
+finish

@@ -15,16 +15,8 @@ source=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-failures=0
-passes=0
-check() {  # check NAME CONDITION-STATUS
-  if [[ $2 -eq 0 ]]; then
-    passes=$((passes + 1))
-  else
-    failures=$((failures + 1))
-    echo "FAILED: $1"
-  fi
-}
+# shellcheck source=tests/check.sh
+. "$(dirname "$0")/check.sh"
 
 template=(door.cfg stock.dat TICKORA.CLR TICKORA.BBS MENU.HLP caller.hlp)
 expected_files() {  # expected_files PREFIX: the installed files, sorted
@@ -71,5 +63,4 @@ else
   done
 fi
 
-echo "$passes passed, $failures failed"
-[[ $failures -eq 0 ]]
+finish

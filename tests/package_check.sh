@@ -12,22 +12,14 @@ build=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-failures=0
-passes=0
-check() {  # check NAME CONDITION-STATUS
-  if [[ $2 -eq 0 ]]; then
-    passes=$((passes + 1))
-  else
-    failures=$((failures + 1))
-    echo "FAILED: $1"
-  fi
-}
+# shellcheck source=tests/check.sh
+. "$(dirname "$0")/check.sh"
 
 for tool in cpack dpkg-deb dpkg-shlibdeps file lintian; do
   if ! command -v "$tool" >/dev/null; then
-    echo "FAILED: $tool is not installed (tests/install-deps.sh installs what the package needs)"
-    echo "0 passed, 1 failed"
-    exit 1
+    check "$tool is installed (tests/install-deps.sh installs what the package needs)" 1
+    finish
+    exit
   fi
 done
 
@@ -63,5 +55,4 @@ else
   fi
 fi
 
-echo "$passes passed, $failures failed"
-[[ $failures -eq 0 ]]
+finish

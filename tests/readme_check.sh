@@ -11,16 +11,8 @@ set -uo pipefail
 
 readme=$1
 
-failures=0
-passes=0
-check() {  # check NAME CONDITION-STATUS
-  if [[ $2 -eq 0 ]]; then
-    passes=$((passes + 1))
-  else
-    failures=$((failures + 1))
-    echo "FAILED: $1"
-  fi
-}
+# shellcheck source=tests/check.sh
+. "$(dirname "$0")/check.sh"
 
 # The text of one "### NAME" section, up to the next heading.
 section() {
@@ -54,5 +46,4 @@ check "no /usr/local/bin outside the Installing section${outside:+: $outside}" \
 check "the Installing section says what --prefix changes" \
   "$(awk '/^## / { on = ($0 == "## Installing") } on' "$readme" | grep -q -- '--prefix'; echo $?)"
 
-echo "$passes passed, $failures failed"
-[[ $failures -eq 0 ]]
+finish

@@ -16,16 +16,8 @@ program=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-failures=0
-passes=0
-check() {  # check NAME CONDITION-STATUS
-  if [[ $2 -eq 0 ]]; then
-    passes=$((passes + 1))
-  else
-    failures=$((failures + 1))
-    echo "FAILED: $1"
-  fi
-}
+# shellcheck source=tests/check.sh
+. "$(dirname "$0")/check.sh"
 
 mkdir -p "$work/bin" "$work/door with blanks" "$work/real"
 cp "$source/game/tickora-node" "$work/bin/"
@@ -81,5 +73,4 @@ cp "$source/game/tickora-node" "$program" "$work/real/"
 output=$("$work/real/tickora-node" -d "$door" 1 --version 2>&1)
 check "the real tickora beside it answers (${output})" "$([[ $output == "Tickora V1.1" ]]; echo $?)"
 
-echo "$passes passed, $failures failed"
-[[ $failures -eq 0 ]]
+finish

@@ -27,6 +27,10 @@ void showClosingMessages() {
   DoorPrint(std::string(indent, ' ') + "Please wait while |" + board + "| reloads.", {.fg = 11});
   DoorPrint(" ", {.newline = true});
   DoorNewLine(2);
+  // The caller goes back to the BBS in the terminal's own colours, not in the
+  // bright white the last message left: a BBS that writes plain text next
+  // (one that ran the door on its own terminal, with --stdio) shows it so.
+  if (CallerInfo.LocalMode == 0 && CallerInfo.AnsiTerminal != 0) SerialSendString(EscChar + "[0m");
 }
 
 void writeDropFile() {

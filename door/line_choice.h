@@ -1,17 +1,19 @@
 // The caller's line at start-up: which line the session is on (the command
-// line's --stdio or --socket first, then the drop file's port, socket or
-// local session), and opening it as the caller's.
+// line's --stdio, --socket or --connect first, then the drop file's port,
+// socket or local session), and opening it as the caller's.
 #pragma once
 
 #include "door/state.h"
 #include "records/caller_info.h"
 
-enum class LineKind { Local, Serial, Stdio, Socket };
+enum class LineKind { Local, Serial, Stdio, Socket, Connect };
 
 struct LineChoice {
   LineKind kind = LineKind::Local;
-  int port = 0;  // Serial: COMn or a base address
-  int fd = -1;   // Socket: the inherited descriptor
+  int port = 0;                 // Serial: COMn or a base address
+  int fd = -1;                  // Socket: the inherited descriptor
+  ConnectAddress connect = {};  // Connect: where to
+  std::string allowHost = {};   // Connect: a host off this machine named on purpose
 };
 
 // The line for the options and the caller record as read. The command line
@@ -28,5 +30,6 @@ bool StandardDescriptorsOpen();
 
 // Opens the chosen line (not Local) as the caller's; false when it cannot
 // carry the session (the port will not open, descriptors 0 and 1 are not
-// usable, the descriptor is not a connected socket).
+// usable, the descriptor is not a connected socket, the connection of
+// --connect cannot be made or is to a host not allowed).
 bool OpenCallerLine(const LineChoice& choice, int irqLine);

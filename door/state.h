@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/connect_line.h"
+
 struct DoorConfigRecord {
   std::string DropFilePath;  // line 1 of the configuration file, trimmed, upper case
   std::string BoardName;     // line 2, trimmed
@@ -49,10 +51,12 @@ extern std::string CommandLineText;
 // Where the caller is, when the command line says so rather than the drop
 // file, and how the caller's terminal takes text; set by main before
 // DoorStartup.
-enum class CallerLineKind { FromDropFile, Stdio, Socket };
+enum class CallerLineKind { FromDropFile, Stdio, Socket, Connect };
 struct DoorOptionsRecord {
   CallerLineKind line = CallerLineKind::FromDropFile;
-  int socket = -1;    // the inherited descriptor of --socket N
-  bool utf8 = false;  // --utf8: code page 437 goes to the caller as UTF-8
+  int socket = -1;         // the inherited descriptor of --socket N
+  ConnectAddress connect;  // where --connect reaches the BBS
+  std::string allowHost;   // --allow-host: a host --connect may reach off this machine
+  bool utf8 = false;       // --utf8: code page 437 goes to the caller as UTF-8
 };
 extern DoorOptionsRecord DoorOptions;

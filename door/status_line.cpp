@@ -161,6 +161,21 @@ void RefreshStatusLine() {
   RefreshStatusLineAt(now.minuteOfDay, now.hhmm);
 }
 
+void RepaintStatusRows() {
+  if (CallerInfo.LocalDisplay == 0) return;
+  const int row = ConsoleCursorRow();
+  const int col = ConsoleCursorCol();
+  ConsoleViewPrint(1, 25);
+  fillStatusRows();
+  ConsoleViewPrint(1, 23);
+  if (SessionClock.sysopHelpShown) {
+    drawKeyHelp();
+  } else {
+    RefreshStatusLine();
+  }
+  locate(row, col);
+}
+
 void ToggleSysopHelp() {
   TrapScope trap(Module::Display, 11111);
   if (!SessionClock.sysopHelpShown) {

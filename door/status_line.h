@@ -15,3 +15,9 @@ std::string TimesOnText(int timesOn);
 // With the local display on, draws the status rows for the given minute of
 // the day, with hhmm as the time of day.
 void RefreshStatusLineAt(int nowMinute, std::string_view hhmm);
+
+// With the local display on, paints the status rows anew (the status display
+// or the key help, whichever is up) after something on the local screen
+// wrote over them, a text file's own clear screen, and leaves the local
+// cursor where that left it.
+void RepaintStatusRows();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "door/door.h"
+#include "door/status_line.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/serial.h"
@@ -23,10 +24,14 @@ constexpr int kPageLines = 21;
 bool remote() { return CallerInfo.LocalMode == 0; }
 bool localDisplay() { return CallerInfo.LocalDisplay != 0; }
 
+// The sysop sees the screen on the caller's rows: the local copy gets no
+// line end the caller does not get (after a screen that ends on row 22 it
+// would scroll the local text area a row up, and the top of the screen off
+// an 80x24 terminal).
 void sendAnsiScreen(const std::vector<std::string>& lines) {
   std::string joined;
   for (const std::string& line : lines) joined += line;
-  if (localDisplay()) ConsoleDeviceWrite(joined + CrLf);
+  if (localDisplay()) ConsoleDeviceWrite(joined);
   if (remote()) SerialSendString(joined + std::string(1, '\0'));
 }
 
@@ -82,6 +87,8 @@ void ShowTextFile(std::string& name, int pauseAfter, int clearFirst) {
     sendPlainLines(lines);
   // Closing the console device ends any sequence the file left unfinished.
   ConsoleDeviceReset();
+  // A clear screen of the file's own wiped the status rows with the rest.
+  RepaintStatusRows();
 
   if (pauseAfter == 1) PressEnter();
 }

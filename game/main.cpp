@@ -32,14 +32,16 @@ bool sameFile(int a, int b) {
 }
 
 // A refused command line is told on standard error, which is the sysop's
-// terminal or the BBS's log; but never when the words asked for the caller
-// on standard input and output and standard error is that same line.
+// terminal or the BBS's log, with the usage after it; but never when the
+// words asked for the caller on standard input and output and standard error
+// is that same line.
 void refuse(const ProgramArguments& arguments) {
   const bool callerOnStdio = arguments.options.line == CallerLineKind::Stdio;
-  if (callerOnStdio && (sameFile(STDERR_FILENO, STDIN_FILENO) || sameFile(STDERR_FILENO, STDOUT_FILENO))) {
+  if (callerOnStdio &&
+      (sameFile(STDERR_FILENO, STDIN_FILENO) || sameFile(STDERR_FILENO, STDOUT_FILENO))) {
     return;
   }
-  writeAll(STDERR_FILENO, "tickora: " + arguments.problem + " (tickora --help tells how to run it)\n");
+  writeAll(STDERR_FILENO, "tickora: " + arguments.problem + "\n" + UsageText());
 }
 
 }  // namespace

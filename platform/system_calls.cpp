@@ -28,6 +28,7 @@ const SystemCalls kReal = {
     ::tcsetpgrp, ::sigaction, ::sigprocmask, realFork,   ::execv,     ::waitpid,  ::_exit,     ::getpid,
     ::getpgrp,   ::clock_gettime,
     ::getsockopt, ::getpeername,
+    ::socket,    ::connect,   ::setsockopt, ::getaddrinfo, ::freeaddrinfo,
 };
 
 SystemCalls table = kReal;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <dirent.h>
+#include <netdb.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -65,6 +66,15 @@ struct SystemCalls {
   // Sockets.
   int (*getsockopt)(int fd, int level, int option, void* value, socklen_t* length);
   int (*getpeername)(int fd, struct sockaddr* address, socklen_t* length);
+  int (*socket)(int domain, int type, int protocol);
+  int (*connect)(int fd, const struct sockaddr* address, socklen_t length);
+  int (*setsockopt)(int fd, int level, int option, const void* value, socklen_t length);
+  // The name lookup of a connection the door makes (it reads /etc/hosts and
+  // may ask a name server), and the release of its answer, which a
+  // replacement of the lookup must replace too.
+  int (*getaddrinfo)(const char* host, const char* service, const struct addrinfo* hints,
+                     struct addrinfo** result);
+  void (*freeaddrinfo)(struct addrinfo* result);
 };
 
 // The table in use. Every entry starts as the real call.

@@ -2,8 +2,10 @@
 # Installs the Debian packages that building and testing need, when missing:
 # the toolchain, ncursesw (the local console), GoogleTest and Google
 # Benchmark, libvterm (the caller's screen in end-to-end tests), faketime,
-# and clang's runtime libraries (libFuzzer and the sanitizers, for the fuzz
-# targets).
+# clang's runtime libraries (libFuzzer and the sanitizers, for the fuzz
+# targets), and what building and checking the Debian package takes
+# (dpkg-dev finds its library dependencies, file is what CPack asks, lintian
+# checks the package).
 # A user who is not root goes through sudo, or is told what to run as root.
 set -euo pipefail
 
@@ -14,6 +16,7 @@ packages=(
   libbenchmark-dev
   libvterm-dev
   faketime libfaketime
+  dpkg-dev file lintian
 )
 
 # shellcheck source=tests/apt-install.sh

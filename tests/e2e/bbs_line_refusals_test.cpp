@@ -39,10 +39,13 @@ std::vector<std::string> Door32(const std::string& commType, const std::string& 
           "45",     "1",    "1"};
 }
 
-// --help and --version answer on standard output and --version, an unknown
-// option or a --socket without its number on standard error; none of them
-// looks at a file or makes one, and the program ends with exit code 0.
+// --help and --version answer on standard output, and whatever cannot be a
+// configuration file (no word at all, an option the program does not know,
+// an option without its value) on standard error, with the usage after it;
+// none of them looks at a file or makes one (no error screen, no
+// VANTORY.ERR), and the program ends with exit code 0.
 TEST(ProgramCommandLine, AnsweredAtOnceWithoutTouchingAFile) {
+  const std::string usage = "\r\nUsage: tickora CONFIG [/N]";
   struct Case {
     const char* name;
     std::vector<std::string> args;
@@ -52,31 +55,47 @@ TEST(ProgramCommandLine, AnsweredAtOnceWithoutTouchingAFile) {
       {"--help",
        {"--help"},
        CallerLine::SerialPort,
-       "Usage: tickora CONFIG [/N] [--stdio | --socket N] [--utf8]\r\n       tickora --help\r\n"},
+       "Usage: tickora CONFIG [/N] [--stdio | --socket N | --connect ADDRESS] [--utf8]\r\n"},
       {"--help among other words",
        {"door.cfg", "--stdio", "--help"},
        CallerLine::SerialPort,
        "Usage: tickora CONFIG"},
       {"--version", {"--version"}, CallerLine::SerialPort, "Tickora V1.1\r\n"},
+      {"nothing at all",
+       {},
+       CallerLine::SerialPort,
+       "tickora: no configuration file given" + usage},
+      {"the interrupt switch alone",
+       {"/3"},
+       CallerLine::SerialPort,
+       "tickora: no configuration file given" + usage},
+      {"-h", {"-h"}, CallerLine::SerialPort, "tickora: unknown option -h" + usage},
+      {"-V", {"-V"}, CallerLine::SerialPort, "tickora: unknown option -V" + usage},
+      {"/?", {"/?"}, CallerLine::SerialPort, "tickora: unknown option /?" + usage},
+      {"-x before a path",
+       {"-x", "door.cfg"},
+       CallerLine::SerialPort,
+       "tickora: unknown option -x" + usage},
       {"unknown option",
        {"door.cfg", "--colour"},
        CallerLine::SerialPort,
-       "tickora: unknown option --colour (tickora --help tells how to run it)\r\n"},
+       "tickora: unknown option --colour" + usage},
       {"--socket without its number",
        {"door.cfg", "--socket"},
        CallerLine::SerialPort,
-       "tickora: --socket needs the number of an open socket (tickora --help tells how to run "
-       "it)\r\n"},
+       "tickora: --socket needs the number of an open socket" + usage},
       {"--socket with a word",
        {"door.cfg", "--socket", "five"},
        CallerLine::SerialPort,
-       "tickora: --socket needs the number of an open socket (tickora --help tells how to run "
-       "it)\r\n"},
-      {"two lines",
-       {"door.cfg", "--stdio", "--socket=5"},
+       "tickora: --socket needs the number of an open socket" + usage},
+      {"--connect without a port",
+       {"door.cfg", "--connect", "localhost"},
        CallerLine::SerialPort,
-       "tickora: --stdio and --socket name two different lines: give one (tickora --help tells how "
-       "to run it)\r\n"},
+       "tickora: --connect needs HOST:PORT or the path of a Unix socket" + usage},
+      {"two lines",
+       {"door.cfg", "--connect", "127.0.0.1:23", "--socket=5"},
+       CallerLine::SerialPort,
+       "tickora: --stdio, --socket and --connect name different lines: give one" + usage},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -138,6 +157,24 @@ const std::vector<RefusalCase>& RefusalCases() {
        "DOOR.SYS",
        DosText(SampleDoorSys()),
        {"--socket=0"},
+       {deviceUnavailable},
+       "Vantory: ERROR #  68  in Line 13  ON "},
+      // Refused before a name is looked up or a packet sent (the unit tests
+      // of the line watch the system calls).
+      {"--connect to a host off this machine, not named by --allow-host",
+       CallerLine::SerialPort,
+       {},
+       "DOOR.SYS",
+       DosText(SampleDoorSys()),
+       {"--connect", "192.0.2.1:23", "--allow-host", "bbs.example.org"},
+       {deviceUnavailable},
+       "Vantory: ERROR #  68  in Line 13  ON "},
+      {"--connect to a Unix socket nobody listens on",
+       CallerLine::SerialPort,
+       {},
+       "DOOR.SYS",
+       DosText(SampleDoorSys()),
+       {"--connect=./no-bbs-here.sock"},
        {deviceUnavailable},
        "Vantory: ERROR #  68  in Line 13  ON "},
       {"DOOR32.SYS naming a socket that is not open",

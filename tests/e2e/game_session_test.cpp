@@ -227,7 +227,9 @@ TEST(GameVisit, CarrierLostInATradeSavesNoGameFile) {
 
 // 180 seconds without a key at the menu count as a key: the screen clears
 // and the caller is asked to press Enter; that prompt waits without a limit
-// of its own, so the inactivity limit ends the visit and nothing is saved.
+// of its own, and its wait starts the 240 seconds of the inactivity limit
+// afresh, so the visit ends some 420 seconds after the last key and nothing
+// is saved.
 TEST(GameVisit, IdleCallerIsPromptedThenTimedOut) {
   DoorSession door;
   std::string seed = SeedText(FixtureSeed());
@@ -243,6 +245,13 @@ TEST(GameVisit, IdleCallerIsPromptedThenTimedOut) {
   ASSERT_TRUE(door.waitForCallerBytes("\x1b[1;37;40m\x1b[2J\x1b[H\r\n\x1b[23;1f", 25, mark)) << Printable(door.callerSince(mark));
   // 180 seconds at twenty times the speed.
   EXPECT_GT(NowSeconds() - start, 8.5);
+  const double prompted = NowSeconds();
+  mark = door.callerMark();
+  ASSERT_TRUE(door.waitForCallerBytes("Keyboard timeout after 4.0 minutes . . .", 30, mark))
+      << Printable(door.callerSince(mark));
+  // A further 240 seconds from the prompt, not what was left of 240 from the
+  // last key.
+  EXPECT_GT(NowSeconds() - prompted, 11.5);
   EXPECT_EQ(door.waitForExit(30), 0);
   EXPECT_EQ(door.readFile("stock.dat"), seed);
   Account fresh;

@@ -1,5 +1,7 @@
-// Callers and sysops of today. A UTF-8 caller (--utf8) sees the game cell
-// for cell as a code-page-437 caller on a DOS terminal does; the sysop's
+// Callers and sysops of today. A caller whose terminal leaves the cursor
+// where it was on a clear screen sees the menu help from row 1; a UTF-8
+// caller (--utf8) sees the game cell for cell as a code-page-437 caller on a
+// DOS terminal does; the sysop's
 // console fits a terminal of 80x24, fills the corner of a larger one, tells a
 // smaller one which size it needs, and leaves its last screen on the
 // terminal when the door ends; and a UTF-8 caller's bad input stores nothing.
@@ -129,6 +131,32 @@ TEST(Utf8Caller, SeesEveryScreenAsACodePage437CallerDoes) {
   for (const char* glyph : {"\xC9", "\xCD", "\xBA", "\xDA", "\xC4", "\xB3", "\xD6"}) {
     EXPECT_NE(all.find(glyph), std::string::npos) << Printable(glyph);
   }
+}
+
+// A caller's terminal of today (xterm, PuTTY, a web terminal) leaves the
+// cursor where it was on ESC [ 2J, as the harness's libvterm does; the door
+// sends it home after every clear screen. The menu help, a plain file sent
+// line by line where the cursor stands, then starts on row 1 and ends on
+// row 20, clear of the "Press <ENTER>" prompt on row 23.
+TEST(TodaysTerminals, AClearScreenSendsTheCursorHomeForTheMenuHelp) {
+  DoorSession door;
+  PrepareDoor(door, SeedText(FixtureSeed()));
+  ASSERT_TRUE(StartGame(door, "0.5"));
+  EnterAsNewInvestor(door);
+  ASSERT_TRUE(Send(door, "a", "to Continue")) << door.callerScreenDump();
+  door.pump(0.3);
+  const std::vector<std::string> help = SplitCrLf(SourceFile("demo/MENU.HLP"));
+  ASSERT_EQ(help.size(), 20u);
+  for (size_t i = 0; i < help.size(); ++i) {
+    const std::string row = door.screenRow(static_cast<int>(i) + 1);
+    EXPECT_EQ(row.substr(0, help[i].size()), help[i]) << "row " << i + 1 << "\n"
+                                                      << door.callerScreenDump();
+  }
+  EXPECT_EQ(door.screenRow(20).substr(0, 45), "  Answer 0 at any trading prompt to leave it.");
+  EXPECT_NE(door.screenRow(23).find("Press <ENTER> to Continue"), std::string::npos)
+      << door.callerScreenDump();
+  ASSERT_TRUE(Send(door, "\r", "<Q>uit"));
+  QuitDecliningTopTen(door);
 }
 
 // The test door at its command prompt, for the sysop's terminal sizes.
@@ -268,10 +296,10 @@ TEST(Utf8Caller, BadInputStoresNothingAndAHangUpMidSequenceEndsTheVisit) {
   for (int i = 0; i < 500; ++i) junk += "\x1b[1;5A\x1bOP\x1b[" + std::string(40, '9');
   junk += "~";
   door.sendToCaller("o" + junk + "k\xE2\x82\xAC\xC3\xA9\xE2\x95\x90!\r");
-  // "?" for the euro sign; the letter and the box rule are code page 437
-  // bytes above 127, which no line takes.
-  ASSERT_TRUE(door.waitForCallerBytes("[ok?!]", 20)) << door.callerScreenDump();
-  EXPECT_TRUE(door.waitForCallerText("You said 4 characters.", 5)) << door.callerScreenDump();
+  // Nothing for the euro sign, which code page 437 lacks; the letter and the
+  // box rule are code page 437 bytes above 127, which no line takes.
+  ASSERT_TRUE(door.waitForCallerBytes("[ok!]", 20)) << door.callerScreenDump();
+  EXPECT_TRUE(door.waitForCallerText("You said 3 characters.", 5)) << door.callerScreenDump();
   ASSERT_TRUE(Send(door, "\r", "Command? ")) << door.callerScreenDump();
   ASSERT_TRUE(Send(door, "l", "Say something: ")) << door.callerScreenDump();
   door.sendToCaller("\xE2\x95\x1b[1;");

@@ -96,7 +96,7 @@ TEST_F(DoorExitTest, ClosingMessagesOnlyForY) {
       Esc("[1;31;40m") + "Tickora" + Esc("[0m") + Esc("[1;33;40m") + "\r\n" + "\r\n" +
       Esc("[5;1f") + Esc("[1;36;40m") + Blanks(22) + "Please wait while " + Esc("[1;35;40m") +
       "Test BBS" + Esc("[0m") + Esc("[1;36;40m") + " reloads." + Esc("[5;60f") +
-      Esc("[1;37;40m") + " " + "\r\n" + "\r\n\r\n";
+      Esc("[1;37;40m") + " " + "\r\n" + "\r\n\r\n" + Esc("[0m");
   const std::string plain = "\r\n\r\n" + Blanks(26) + "Thank you for using Tickora\r\n\r\n" +
                             Blanks(22) + "Please wait while Test BBS reloads. \r\n\r\n\r\n";
   struct Case {

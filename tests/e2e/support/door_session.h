@@ -46,6 +46,13 @@ enum class CallerLine {
   // the caller a telnet client (support/telnet_peer.h); the door's own
   // terminal is the sysop's.
   Socket,
+  // The door connects out to where the BBS listens: "--connect" and the
+  // address of a listener of the harness's are put after DoorLaunch::args,
+  // a TCP port on 127.0.0.1 or a Unix socket in the door directory. The
+  // bytes are the caller's as they are (the BBS would speak telnet on its
+  // side); the door's own terminal is the sysop's.
+  ConnectTcp,
+  ConnectUnix,
 };
 
 // What a test starts.
@@ -178,7 +185,8 @@ class DoorSession {
   void sendToCallerRaw(std::string_view bytes);
   // The caller's telnet client on a socket, nullptr otherwise.
   const TelnetPeer* telnet() const { return telnet_.get(); }
-  // The connection ends with a reset (RST) instead of a close.
+  // The connection ends with a reset (RST) instead of a close (a socket or
+  // a TCP connection the door made).
   void resetCaller();
   // The caller's terminal settings now, on a StdioPty line (false otherwise).
   bool callerTerminal(termios& settings) const;
@@ -235,6 +243,10 @@ class DoorSession {
   CallerLine callerLine_ = CallerLine::SerialPort;
   int callerInput_ = -1;
   std::unique_ptr<TelnetPeer> telnet_;
+  // The listener the door connects to, until its connection is accepted.
+  int listener_ = -1;
+  std::string connectAddress_;
+  void acceptDoor();
 };
 
 // Monotonic seconds, for tests that pace themselves.

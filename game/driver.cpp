@@ -94,6 +94,7 @@ void RunGameSession() {
   DoorStartup();
   TrapScope trap(Module::Tickora);
   ProbeAnsi();
+  UseGameJournalRules();
   OpenUserFile();
   CallerInfo.FullName = ProperCase(CallerInfo.FullName);
   InitRandomFromEnvironment(ReadClock().seconds);

@@ -31,6 +31,7 @@ struct SystemCalls {
   int (*fstat)(int fd, struct stat* info);
   int (*fchown)(int fd, uid_t owner, gid_t group);
   int (*fchmod)(int fd, mode_t mode);
+  int (*futimens)(int fd, const struct timespec times[2]);
   int (*flock)(int fd, int operation);
   int (*fcntl)(int fd, int command, int argument);
   DIR* (*opendir)(const char* path);
@@ -60,11 +61,15 @@ struct SystemCalls {
   void (*exit)(int status);  // _exit(2): a child that could not run its program
   pid_t (*getpid)();
   pid_t (*getpgrp)();
+  int (*kill)(pid_t process, int signal);  // signal 0: whether the process lives
   int (*clock_gettime)(clockid_t clock, struct timespec* now);
 
   // Sockets.
   int (*getsockopt)(int fd, int level, int option, void* value, socklen_t* length);
   int (*getpeername)(int fd, struct sockaddr* address, socklen_t* length);
+
+  // The system log (syslog(3) at the priority given, the text as it is).
+  void (*syslog)(int priority, const char* text);
 };
 
 // The table in use. Every entry starts as the real call.

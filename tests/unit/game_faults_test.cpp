@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "door/state.h"
 #include "drop_file_samples.h"
 #include "game/accounts.h"
 #include "game/ending_journal.h"
@@ -333,6 +334,9 @@ class GameFaults : public ::testing::Test {
     if (getcwd(cwd, sizeof cwd) == nullptr) return {};
     if (chdir(dir.door().c_str()) != 0) return {};
     {
+      BulletinBaseName = "Tickora";
+      UseGameJournalRules();
+      JournalCleanupReset();
       SharedFilesLock lock;
       EXPECT_EQ(lock.Take(SharedGameFiles()), 0);
     }

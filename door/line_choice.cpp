@@ -12,6 +12,7 @@
 
 namespace {
 
+constexpr int16_t kDoor32Local = 0;
 constexpr int16_t kDoor32Telnet = 2;
 
 bool descriptorOpen(int fd) { return Sys().fcntl(fd, F_GETFD, 0) >= 0; }
@@ -21,10 +22,15 @@ bool descriptorOpen(int fd) { return Sys().fcntl(fd, F_GETFD, 0) >= 0; }
 LineChoice ChooseCallerLine(const DoorOptionsRecord& options, const CallerInfoRecord& caller) {
   if (options.line == CallerLineKind::Stdio) return {LineKind::Stdio, 0, -1};
   if (options.line == CallerLineKind::Socket) return {LineKind::Socket, 0, options.socket};
-  if (caller.ConnectSpeed == "LOCAL") return {LineKind::Local, 0, -1};
-  if (caller.DropFileKind == DropKind::Door32Sys && caller.Door32CommType == kDoor32Telnet) {
-    return {LineKind::Socket, 0, caller.Door32Handle};
+  if (caller.DropFileKind == DropKind::Door32Sys) {
+    // A comm type the door does not know could be any line: guessing a
+    // local session would hold the node with nobody at its keyboard.
+    if (caller.Door32CommType < kDoor32Local || caller.Door32CommType > kDoor32Telnet) {
+      return {LineKind::Unusable, 0, -1};
+    }
+    if (caller.Door32CommType == kDoor32Telnet) return {LineKind::Socket, 0, caller.Door32Handle};
   }
+  if (caller.ConnectSpeed == "LOCAL") return {LineKind::Local, 0, -1};
   return {LineKind::Serial, caller.ComPort, -1};
 }
 
@@ -40,7 +46,8 @@ bool OpenCallerLine(const LineChoice& choice, int irqLine) {
       SerialAttach(OpenStdioLine(STDIN_FILENO, STDOUT_FILENO));
       return SerialIsOpen();
     case LineKind::Socket: SerialAttach(OpenTelnetLine(choice.fd)); return SerialIsOpen();
-    case LineKind::Local: break;
+    case LineKind::Local:
+    case LineKind::Unusable: break;
   }
   return false;
 }

@@ -8,8 +8,8 @@
 // removed once in a run.
 #include "platform/journal.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,6 +25,7 @@
 #include "platform/files.h"
 #include "platform/system_calls.h"
 #include "support/fake_clock.h"
+#include "support/journal_seal.h"
 
 namespace {
 
@@ -39,18 +40,6 @@ const JournalRules kRules = {"Journal Test",
 
 std::vector<std::string> toldSysop;
 void tellSysop(const std::string& text) { toldSysop.push_back(text); }
-
-// FNV-1a as the journal seals its text, for journals of other versions.
-std::string sealed(const std::string& text, size_t entries) {
-  uint64_t hash = 14695981039346656037ull;
-  for (unsigned char c : text) {
-    hash ^= c;
-    hash *= 1099511628211ull;
-  }
-  char sum[17];
-  std::snprintf(sum, sizeof sum, "%016llx", static_cast<unsigned long long>(hash));
-  return text + "END " + std::to_string(entries) + " " + sum + "\r\n";
-}
 
 class JournalDir : public ::testing::Test {
  protected:
@@ -488,26 +477,33 @@ TEST_F(JournalDir, AHostileOrDamagedJournalIsSetAsideUnappliedAndTold) {
     const char* told;
   } cases[] = {
       {"cut short", whole.substr(0, whole.size() - 3), "damaged: cut short"},
-      {"a byte changed", whole.substr(0, 40) + "X" + whole.substr(41), "damaged: its checksum does not match"},
-      {"another version", sealed("VANTORY JOURNAL 1\r\nF 5 a.txt\r\nnew a\r\n", 1),
+      {"a byte changed", whole.substr(0, 40) + "X" + whole.substr(41),
+       "damaged: its checksum does not match"},
+      {"another version", SealedJournal("VANTORY JOURNAL 1\r\nF 5 a.txt\r\nnew a\r\n", 1),
        "a journal of another version (VANTORY JOURNAL 1)"},
       {"another program", another, "a journal of another program (Another Game)"},
       {"not a journal", "hello\r\n", "not a journal"},
       {"an absolute path", JournalText({JournalFile(outside, "new")}),
        "names a file that is not one of the door's: "},
-      {"a path up and out", JournalText({JournalFile("../" + outside.substr(outside.rfind('/') + 1), "new")}),
+      {"a path up and out",
+       JournalText({JournalFile("../" + outside.substr(outside.rfind('/') + 1), "new")}),
        "names a file that is not one of the door's: ../"},
       {"a name of no file of the door's", JournalText({JournalFile("evil.sh", "new")}),
        "names a file that is not one of the door's: evil.sh"},
-      {"a record a terabyte out", JournalText({JournalRecord("Users.Dat", 141LL * 7800000000LL, std::string(141, 'R'))}),
+      {"a record a terabyte out",
+       JournalText({JournalRecord("Users.Dat", 141LL * 7800000000LL, std::string(141, 'R'))}),
        "a record Users.Dat cannot hold"},
-      {"a record past the one after the last", JournalText({JournalRecord("Users.Dat", 141 * 3, std::string(141, 'R'))}),
+      {"a record past the one after the last",
+       JournalText({JournalRecord("Users.Dat", 141 * 3, std::string(141, 'R'))}),
        "a record Users.Dat cannot hold"},
-      {"a record of the wrong size", JournalText({JournalRecord("Users.Dat", 0, "R")}), "a record Users.Dat cannot hold"},
+      {"a record of the wrong size", JournalText({JournalRecord("Users.Dat", 0, "R")}),
+       "a record Users.Dat cannot hold"},
       {"more than the file can hold", JournalText({JournalFile("a.txt", std::string(101, 'x'))}),
        "more than a.txt can hold"},
-      {"a file named twice", JournalText({JournalFile("a.txt", "1"), JournalFile("A.TXT", "2")}), "names A.TXT twice"},
-      {"longer than any journal", whole + std::string(4000, 'x'), "larger than any journal of the door's files"},
+      {"a file named twice", JournalText({JournalFile("a.txt", "1"), JournalFile("A.TXT", "2")}),
+       "names A.TXT twice"},
+      {"longer than any journal", whole + std::string(4000, 'x'),
+       "larger than any journal of the door's files"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

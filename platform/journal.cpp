@@ -67,10 +67,12 @@ std::string headerOf(const std::string& identity) {
   return std::string(kHeaderStart) + std::string(kVersion) + " " + identity + std::string(kLineEnd);
 }
 
-// A number of decimal digits up to the next blank (or the end of the line).
+// A number of decimal digits up to the next blank (or the end of the line),
+// written as the journal writes it: no leading zero.
 bool takeNumber(std::string_view& line, long long& value) {
   size_t i = 0;
   value = 0;
+  if (line.size() > 1 && line[0] == '0' && line[1] >= '0' && line[1] <= '9') return false;
   while (i < line.size() && line[i] >= '0' && line[i] <= '9') {
     if (value > (LLONG_MAX - 9) / 10) return false;
     value = value * 10 + (line[i] - '0');

@@ -482,6 +482,8 @@ TEST_F(JournalDir, AHostileOrDamagedJournalIsSetAsideUnappliedAndTold) {
       {"another version", SealedJournal("VANTORY JOURNAL 1\r\nF 5 a.txt\r\nnew a\r\n", 1),
        "a journal of another version (VANTORY JOURNAL 1)"},
       {"another program", another, "a journal of another program (Another Game)"},
+      {"a size with a leading zero", SealedJournal("VANTORY JOURNAL 2 Journal Test\r\nF 05 a.txt\r\nnew a\r\n", 1),
+       "damaged: a bad size"},
       {"not a journal", "hello\r\n", "not a journal"},
       {"an absolute path", JournalText({JournalFile(outside, "new")}),
        "names a file that is not one of the door's: "},

@@ -231,7 +231,11 @@ void UpdateTopTen(double score) {
     lock.Release();
     raiseAt(1000, err);
   }
-  const JournalResult saved = CommitJournal(TopTenJournal(files));
+  // Bulletins named by a path outside the door directory are no files of the
+  // journal's: they are written first, each on its own.
+  Journal journal = TopTenJournal(files);
+  JournalResult saved = ApplyJournal(TakeEntriesOutsideRules(journal));
+  if (saved.error == 0) saved = CommitJournal(journal);
   lock.Release();
   if (saved.error != 0) raiseAt(9910, saved.error);
 }

@@ -5,8 +5,11 @@
 
 #include <csignal>
 #include <cstdio>
+#include <exception>
 
 #include "door/events.h"
+#include "door/failure_notice.h"
+#include "door/sysop_log.h"
 #include "door/state.h"
 #include "records/caller_info.h"
 #include "records/conversions.h"
@@ -75,24 +78,6 @@ constexpr ErrorTextEntry kErrorTexts[] = {
     {75, "Path/File access error"},
     {76, "Path not found"},
 };
-
-constexpr const char* kErrorLog = "VANTORY.ERR";
-
-// Appends a line to the error log. A line that cannot be written there (a
-// full disk, a read-only directory) goes to standard error, where a BBS
-// keeps the messages of a door without a sysop's terminal; unless that is
-// the caller's line, or the sysop's view holds the terminal (the report is
-// on the local screen then). With the caller on standard input and output,
-// standard error is taken for the caller's too: it may be, before the line
-// is open or when the BBS gave the door no descriptors 0 and 1.
-void logLine(const std::string& line) {
-  const int result = AppendToFile(kErrorLog, line + "\r\n");
-  if (result == 0 || ViewIsOpen() || SerialIsLineDevice(STDERR_FILENO)) return;
-  if (DoorOptions.line == CallerLineKind::Stdio) return;
-  const std::string text = line + " (not logged in " + kErrorLog + ": " + ErrorText(result) + ")\n";
-  ssize_t written = Sys().write(STDERR_FILENO, text.data(), text.size());
-  (void)written;
-}
 
 // A number in a log line: its NumberText followed by one blank.
 std::string logNumber(int value) { return NumberText(static_cast<int32_t>(value)) + " "; }
@@ -166,9 +151,11 @@ void ReportError(int errorNumber, int position) {
     CallerInfo.LocalDisplay = -1;
   }
   const std::string text = ErrorText(errorNumber);
+  // The caller is told first, where a notice asks for it: the sysop's report
+  // below waits for seconds.
+  TellCallerOfFailure(errorNumber);
 
-  // Shown on the local screen whatever LocalDisplay says; the caller gets
-  // nothing.
+  // Shown on the local screen whatever LocalDisplay says.
   ConsoleColor(28, 0);
   ConsoleBeep();
   ConsoleNewLine();
@@ -180,7 +167,8 @@ void ReportError(int errorNumber, int position) {
   ConsoleBeep();
 
   const ClockReading now = ReadClock();
-  logLine(ReportErrorLogLine(errorNumber, position, now.date, now.time));
+  LogForSysop(ReportErrorLogLine(errorNumber, position, now.date, now.time));
+  HandBackAfterFailure();
   EndProgram();
 }
 
@@ -219,9 +207,23 @@ void BigText(std::string_view text, std::string_view block, int row, int col, in
 void EndProgram() { throw ProgramEnd{}; }
 
 int RunDoorProgram(void (*session)()) {
+  int exitCode = 0;
+  // Anything else that reaches here was planned for by nobody: it is logged,
+  // and the line, the terminal and the drop file are given back all the same.
+  const auto unexpected = [&](std::string_view what) {
+    exitCode = kDoorFailedExitCode;
+    try {
+      ReportUnexpectedFailure(what);
+    } catch (...) {
+    }
+  };
   try {
     session();
   } catch (const ProgramEnd&) {
+  } catch (const std::exception& failure) {
+    unexpected(failure.what());
+  } catch (...) {
+    unexpected("an exception of no standard kind");
   }
   // The sysop sees the last screen (the closing messages, the report) before
   // the terminal is given back, and its text stays there afterwards. No
@@ -236,7 +238,7 @@ int RunDoorProgram(void (*session)()) {
   Sys().sigprocmask(SIG_SETMASK, &before, nullptr);
   SerialClose();
   std::fflush(nullptr);
-  return 0;
+  return exitCode;
 }
 
 void ErrorReportReset() { state = ErrorReportState{}; }

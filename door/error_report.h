@@ -64,8 +64,11 @@ struct ProgramEnd {};
 // Runs a door program's session and ends it: whether the session returns or
 // ends the program, the sysop sees the last screen before the terminal is
 // given back, the line is given back without hanging up, and the answer is
-// the exit code, always 0.
+// the exit code: 0, or kDoorFailedExitCode when an exception other than a
+// ProgramEnd reached it (it is logged, and the drop file written back).
 int RunDoorProgram(void (*session)());
+// The exit code of a door that failed in a way none of its endings covers.
+constexpr int kDoorFailedExitCode = 1;
 
 // The module's bookkeeping back to its start: no position placed, no trap
 // armed, no report under way (tests).

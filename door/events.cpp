@@ -150,6 +150,8 @@ bool PollEventsHandOnLook() {
 
 void EventsStop() { state.stopped = true; }
 
+bool EventsStopped() { return state.stopped; }
+
 void TimerArm(bool enabled) {
   if (enabled && !state.timerArmed) state.nextTick = MonotonicSeconds() + kTickSeconds;
   state.timerArmed = enabled;
@@ -169,7 +171,9 @@ void WaitForDoorActivity(double seconds) {
   waitForActivity(timeout >= kNoDeadline ? -1 : timeout);
 }
 
-void Delay(int seconds) {
+void Delay(int seconds) { PauseFor(seconds); }
+
+void PauseFor(double seconds) {
   if (seconds <= 0) return;
   const double end = MonotonicSeconds() + seconds;
   for (;;) {

@@ -13,9 +13,7 @@
 #include "platform/serial.h"
 #include "records/session_times.h"
 
-namespace {
-
-void showClosingMessages() {
+void ShowClosingMessages() {
   DoorNewLine(2);
   const std::string& doorName = CallerInfo.DoorName;
   int indent = ClosingIndent("Thank YOU FOR USING " + doorName);
@@ -33,6 +31,14 @@ void showClosingMessages() {
   if (CallerInfo.LocalMode == 0 && CallerInfo.AnsiTerminal != 0) SerialSendString(EscChar + "[0m");
 }
 
+int WriteDropFileBack() {
+  const DropFileKindEntry* entry = DropFileEntryForKind(CallerInfo.DropFileKind);
+  if (entry == nullptr) return 0;
+  return entry->write(DoorConfig.DropFilePath, CallerInfo, CurrentSessionTimes()).error;
+}
+
+namespace {
+
 void writeDropFile() {
   const DropFileKindEntry* entry = DropFileEntryForKind(CallerInfo.DropFileKind);
   if (entry == nullptr) {
@@ -42,9 +48,9 @@ void writeDropFile() {
     ConsoleNewLine();
     return;
   }
-  // A writer's failure is a run-time error; it never has a message to show.
-  const DropFileResult result = entry->write(DoorConfig.DropFilePath, CallerInfo, CurrentSessionTimes());
-  if (result.error != 0) ReportError(result.error, result.position);
+  // A writer's failure is a run-time error; it never has a message to show,
+  // and the writers report at position 0.
+  if (const int error = WriteDropFileBack(); error != 0) ReportError(error, 0);
 }
 
 }  // namespace
@@ -67,7 +73,7 @@ void DoorExit(std::string_view mode) {
   EventsStop();
   TrapScope trap(Module::Vantory, 9905);
 
-  if (mode == "Y" || mode == "y") showClosingMessages();
+  if (mode == "Y" || mode == "y") ShowClosingMessages();
   writeDropFile();
   if (CallerInfo.LocalMode == 0 && SerialIsOpen()) {
     SerialArmCarrierEvent(false);

@@ -13,6 +13,7 @@
 
 namespace {
 
+constexpr int16_t kDoor32Local = 0;
 constexpr int16_t kDoor32Telnet = 2;
 
 bool descriptorOpen(int fd) { return Sys().fcntl(fd, F_GETFD, 0) >= 0; }
@@ -21,15 +22,19 @@ bool descriptorOpen(int fd) { return Sys().fcntl(fd, F_GETFD, 0) >= 0; }
 
 LineChoice ChooseCallerLine(const DoorOptionsRecord& options, const CallerInfoRecord& caller) {
   if (options.line == CallerLineKind::Stdio) return {.kind = LineKind::Stdio};
-  if (options.line == CallerLineKind::Socket)
-    return {.kind = LineKind::Socket, .fd = options.socket};
+  if (options.line == CallerLineKind::Socket) return {.kind = LineKind::Socket, .fd = options.socket};
   if (options.line == CallerLineKind::Connect) {
     return {.kind = LineKind::Connect, .connect = options.connect, .allowHost = options.allowHost};
   }
-  if (caller.ConnectSpeed == "LOCAL") return {.kind = LineKind::Local};
-  if (caller.DropFileKind == DropKind::Door32Sys && caller.Door32CommType == kDoor32Telnet) {
-    return {.kind = LineKind::Socket, .fd = caller.Door32Handle};
+  if (caller.DropFileKind == DropKind::Door32Sys) {
+    // A comm type the door does not know could be any line: guessing a
+    // local session would hold the node with nobody at its keyboard.
+    if (caller.Door32CommType < kDoor32Local || caller.Door32CommType > kDoor32Telnet) {
+      return {.kind = LineKind::Unusable};
+    }
+    if (caller.Door32CommType == kDoor32Telnet) return {.kind = LineKind::Socket, .fd = caller.Door32Handle};
   }
+  if (caller.ConnectSpeed == "LOCAL") return {.kind = LineKind::Local};
   return {.kind = LineKind::Serial, .port = caller.ComPort};
 }
 
@@ -48,7 +53,8 @@ bool OpenCallerLine(const LineChoice& choice, int irqLine) {
     case LineKind::Connect:
       SerialAttach(OpenConnectLine(choice.connect, choice.allowHost));
       return SerialIsOpen();
-    case LineKind::Local: break;
+    case LineKind::Local:
+    case LineKind::Unusable: break;
   }
   return false;
 }

@@ -6,7 +6,9 @@
 #include "door/state.h"
 #include "records/caller_info.h"
 
-enum class LineKind { Local, Serial, Stdio, Socket, Connect };
+// Unusable: the drop file names a line of no known kind (a DOOR32.SYS comm
+// type other than 0, 1 and 2); no session can run on it.
+enum class LineKind { Local, Serial, Stdio, Socket, Connect, Unusable };
 
 struct LineChoice {
   LineKind kind = LineKind::Local;
@@ -20,7 +22,8 @@ struct LineChoice {
 // wins over the drop file (a BBS may name "COM1" or a socket handle in it and
 // still hand the caller over on standard input and output); without it a
 // connect speed of "LOCAL" is a local session, a DOOR32.SYS of comm type 2 a
-// socket, and anything else the serial port the drop file names.
+// socket, a comm type of no known kind no line at all, and anything else the
+// serial port the drop file names.
 LineChoice ChooseCallerLine(const DoorOptionsRecord& options, const CallerInfoRecord& caller);
 
 // Whether descriptors 0 and 1 are open, looked at before the door opens

@@ -5,7 +5,9 @@
 #include "door/startup.h"
 
 #include "door/door.h"
+#include "door/failure_notice.h"
 #include "door/line_choice.h"
+#include "door/lock_wait.h"
 #include "door/status_line.h"
 #include "dropfiles/drop_files.h"
 #include "platform/clock.h"
@@ -21,10 +23,18 @@ namespace {
 constexpr int kConfigErrorPosition = 19;
 constexpr size_t kConfigFileLines = 4;
 
+// What a caller on a line the command line names is told when the door
+// cannot start for want of its configuration or drop file: a BBS that starts
+// the door on every node reaches this on a node nobody set up.
+constexpr const char* kNotSetUpLine = "Sorry, this door is not set up for this node.";
+
+std::string notSetUpLine(int) { return kNotSetUpLine; }
+
 constexpr HotKey kSysopKeys[] = {HotKey::F3, HotKey::F4, HotKey::F5,   HotKey::F7,  HotKey::F8,
                                  HotKey::F9, HotKey::F10, HotKey::AltX, HotKey::AltN};
 
 [[noreturn]] void noConfigurationFile() {
+  TellCallerOfFailure(0);
   ConsoleClsAll();
   ConsoleBeep();
   BigText("ERROR!", "\xDB", 8, 20, 12);
@@ -36,6 +46,7 @@ constexpr HotKey kSysopKeys[] = {HotKey::F3, HotKey::F4, HotKey::F5,   HotKey::F
 
 [[noreturn]] void configurationError() {
   PlacePosition(Module::Vantory, kConfigErrorPosition);
+  TellCallerOfFailure(0);
   ConsoleBeep();
   ConsoleNewLine();
   ConsolePrint("Configuration error!  You must specify the path to one of the following:");
@@ -64,6 +75,7 @@ void readConfigurationFile(const std::string& path) {
 void endAfterFailedRead(const DropFileResult& result) {
   if (result.error != 0) ReportError(result.error, result.position);
   if (!result.message.empty()) {
+    TellCallerOfFailure(0);
     if (result.colour != DropFileResult::kConsoleColour) ConsoleColor(result.colour, 0);
     ConsoleBeep();
     ConsolePrint(result.message);
@@ -125,13 +137,18 @@ void DoorStartup() {
   SessionClock.startMinute = static_cast<int16_t>(now.minuteOfDay);
   LastActivity = static_cast<float>(now.seconds);
 
-  const CommandLineSettings settings = ParseCommandLine(CommandLineText);
-  DoorConfig.IrqLine = settings.irqLine;
-  if (settings.configPath.empty()) noConfigurationFile();
-
   TrapScope trap(Module::Vantory);
-  readConfigurationFile(settings.configPath);
-  readDropFile();
+  {
+    StartupNotice notice(notSetUpLine, stdioOpen);
+    const CommandLineSettings settings = ParseCommandLine(CommandLineText);
+    DoorConfig.IrqLine = settings.irqLine;
+    if (settings.configPath.empty()) noConfigurationFile();
+    readConfigurationFile(settings.configPath);
+    readDropFile();
+  }
+  NoteDropFileRead();
+  // What a door killed while it wrote the drop file back left beside it.
+  RemoveDropFileTemporaries(CallerInfo.DropFileKind, DoorConfig.DropFilePath);
 
   // A line given on the command line makes the session remote whatever the
   // drop file says; the record keeps the drop file's port and speed, so they
@@ -155,5 +172,6 @@ void DoorStartup() {
     ViewAvoidDevice(SerialPollFd());
     SerialArmCarrierEvent(true);
   }
+  InstallLockHooks();
   DoorClearScreen();
 }

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <string>
+#include <vector>
 #include <string_view>
 #include <utility>
 
@@ -138,3 +139,14 @@ DropKind DropFileKindForPath(std::string_view dropFilePath);
 
 // The DOOR.SYS in the directory of a path ending in USERINFO.DAT.
 std::string DoorSysBesideUserinfo(std::string_view userinfoPath);
+// PCBOARD.SYS beside USERS.SYS: the name replaces the last 9 characters.
+std::string PcboardSysBesideUsersSys(std::string_view usersSysPath);
+
+// The files the writer of a kind replaces at the end: the drop file, or for
+// USERINFO.DAT the DOOR.SYS beside it, for USERS.SYS the PCBOARD.SYS beside
+// it as well.
+std::vector<std::string> DropFilesWrittenBack(DropKind kind, std::string_view dropFilePath);
+// Removes what a door killed while it wrote them back left beside those
+// files (their temporaries), never a temporary that a live process, another
+// node's door, may still be writing.
+void RemoveDropFileTemporaries(DropKind kind, std::string_view dropFilePath);

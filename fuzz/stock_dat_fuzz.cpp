@@ -1,7 +1,8 @@
 // stock.dat: the text ParseMarketInto reads, and the text the save writes.
 //
 // What must hold: any input parses or returns an error number of the
-// reader's (6, 13 or 62). A market that parsed is written as text that
+// reader's (5, 6, 13 or 62). A market that parsed has shares issued in every
+// stock and no more available than issued, and is written as text that
 // parses again, and writing that gives the same text (the saved form is a
 // fixed point: names with line ends, Ctrl-Z, commas or leading blanks and
 // quotes are normalised once, and stay so). A save that merges a session
@@ -18,8 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   StockTableRecord table;
   const int err = ParseMarketInto(bytes, header, table);
   if (err != 0) {
-    fuzz::Check(err == 6 || err == 13 || err == 62, "the reader's error numbers");
+    fuzz::Check(err == 5 || err == 6 || err == 13 || err == 62, "the reader's error numbers");
     return 0;
+  }
+  for (int k = 1; k <= kStockCount; ++k) {
+    fuzz::Check(table[k].issued > 0 && table[k].available <= table[k].issued, "every stock's shares are sound");
   }
   const std::string text = MarketFileTextOf(header, table);
   MarketHeaderRecord header2;

@@ -15,6 +15,9 @@
 #include <vector>
 
 #include "door/door.h"
+#include "door/failure_notice.h"
+#include "door/sysop_log.h"
+#include "game/caller_notices.h"
 #include "game/market_turn.h"
 #include "game/screens.h"
 #include "platform/clock.h"
@@ -45,12 +48,12 @@ void drawWelcomeBox(int top, int bottom) {
   DrawBox(top, 6, bottom, 63, 3, 14, 1, 0, 1, 32, 1, DoorConfig.BoardName + "'s Tickora!");
 }
 
+// The records a record number can reach: a file holding more (made
+// elsewhere) keeps them, and its players among the first are found.
 int countRecords(int32_t& count) {
   long long length = RecordFileLength(UserFile);
   if (length < 0) return 57;
-  long long whole = length / kPlayerRecordSize;
-  if (whole > std::numeric_limits<int16_t>::max()) return kOverflow;
-  count = static_cast<int32_t>(whole);
+  count = static_cast<int32_t>(std::min<long long>(length / kPlayerRecordSize, kMaxPlayerRecords));
   return 0;
 }
 
@@ -105,8 +108,8 @@ int TakePlayerRecord(std::string_view name, bool& isNew) {
   if (err == 0) err = findRecord(name, records, found);
   isNew = err == 0 && found == 0;
   if (isNew) {
-    if (records >= std::numeric_limits<int16_t>::max()) {
-      err = kOverflow;
+    if (records >= kMaxPlayerRecords) {
+      err = kPlayerFileFull;
     } else {
       found = records + 1;
       UserRecordBuffer = NewPlayerRecord(name, ReadClock().date);
@@ -242,7 +245,18 @@ void SavePlayer() {
 void LoginPlayer() {
   const std::string& name = CallerInfo.FullName;
   bool isNew = false;
-  CheckDos(TakePlayerRecord(name, isNew));
+  int err = 0;
+  {
+    CallerNotice notice(PlayerFileNotice);
+    err = TakePlayerRecord(name, isNew);
+    if (err != kPlayerFileFull) CheckDos(err);
+  }
+  if (err == kPlayerFileFull) {
+    LogSysopNote(std::string(kUserFileName) + " holds " + std::to_string(kMaxPlayerRecords) +
+                 " players, the most it can: a new player was turned away");
+    DoorPrint(kPlayerFileFullLine, {.fg = 12, .newline = true});
+    DoorExit("Y");
+  }
   if (isNew) {
     DoorClearScreen();
     drawWelcomeBox(3, 18);

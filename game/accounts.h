@@ -13,6 +13,11 @@ constexpr int kPlayerRecordSize = 141;
 constexpr int kPlayerNameWidth = 25;
 constexpr int32_t kStartingCash = 10000;
 constexpr int16_t kStartingSkill = 100;
+// The most records a record number (16 bits) can reach.
+constexpr int32_t kMaxPlayerRecords = 32767;
+// What TakePlayerRecord answers for a new player when the file holds that
+// many: the number of "Overflow", which nothing else there gives.
+constexpr int kPlayerFileFull = 6;
 
 struct Holding {
   int16_t shares = 0;
@@ -80,7 +85,9 @@ PlayerRecord NewPlayerRecord(std::string_view name, std::string_view date);
 // Finds the caller's record or, for a new investor, takes the next record and
 // writes the new account there, all under the lock of the shared files with
 // the record count taken again; the record is left in the buffer and its
-// number in PlayerAccount. Returns 0 or a run-time error number.
+// number in PlayerAccount. Returns 0, kPlayerFileFull for a new investor
+// when the file holds kMaxPlayerRecords (a larger file's players among the
+// first of them are found as any), kLockBusy, or a run-time error number.
 int TakePlayerRecord(std::string_view name, bool& isNew);
 
 void ReadPlayerRecord(int32_t recordNumber);
@@ -96,7 +103,8 @@ void SavePlayer();
 // Finds the caller's record or takes a new one, under the lock of the shared
 // files so that two nodes never take the same record; then shows the welcome
 // box and starts a new market session when the caller or the day differs from
-// the last one.
+// the last one. A new player the full file has no room for is told so in one
+// line, and the visit ends.
 void LoginPlayer();
 
 // The record the account is saved as: the caller's name, today's date and

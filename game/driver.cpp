@@ -3,7 +3,9 @@
 // the caller back to the BBS.
 #include "bulletin/top_ten.h"
 #include "door/door.h"
+#include "door/failure_notice.h"
 #include "game/accounts.h"
+#include "game/caller_notices.h"
 #include "game/ending_journal.h"
 #include "game/goal.h"
 #include "game/market.h"
@@ -26,8 +28,12 @@ namespace {
 // the update stands (the list offered next shows it): other nodes share the
 // files, and no lock may be held across the caller's answer.
 [[noreturn]] void endSession(bool accountLoaded) {
-  CheckGoal();
-  SaveEnding(accountLoaded);
+  {
+    // A save that fails is told to the caller, and the drop file goes back.
+    CallerNotice notice(VisitNotSavedNotice);
+    CheckGoal();
+    SaveEnding(accountLoaded);
+  }
   ShowTopTen("Y");
   CloseUserFile();
   DoorExit("Y");
@@ -94,11 +100,16 @@ void RunGameSession() {
   DoorStartup();
   TrapScope trap(Module::Tickora);
   ProbeAnsi();
-  OpenUserFile();
-  CallerInfo.FullName = ProperCase(CallerInfo.FullName);
-  InitRandomFromEnvironment(ReadClock().seconds);
-  QuotePage = {1, 12};
-  LoadMarket();
+  UseGameJournalRules();
+  {
+    // The caller's line is open: a market that cannot be had is told.
+    CallerNotice notice(MarketUnreadableNotice);
+    OpenUserFile();
+    CallerInfo.FullName = ProperCase(CallerInfo.FullName);
+    InitRandomFromEnvironment(ReadClock().seconds);
+    QuotePage = {1, 12};
+    LoadMarket();
+  }
   DoorClearScreen();
   DoorPrint(kCreditLine1, {.fg = 14, .row = 21, .col = 15});
   DoorPrint(kCreditLine2, {.fg = 14, .row = 22, .col = 17});

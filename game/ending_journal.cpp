@@ -19,6 +19,20 @@ namespace {
 constexpr int kTopTenReading = 1000;
 constexpr int kTopTenWriting = 9910;
 
+// The journal's identity: a journal another program left is not the game's
+// to complete.
+constexpr const char* kGameIdentity = "Tickora";
+// The longest line the game's text files can have: names come from drop
+// files, and no BBS gives one of this length.
+constexpr long long kLongestLine = 4096;
+// The top-ten files' lines: the data file's 11; a bulletin's 14, and one more
+// for each place whose long name pushes its score to the next line.
+constexpr long long kTopTenDataLines = 11;
+constexpr long long kBulletinLines = 24;
+constexpr long long kMaxPlayers = 32767;
+
+long long textBound(long long lines) { return lines * (kLongestLine + 2); }
+
 // Where a failure of the ending is reported.
 struct EndingResult {
   int error = 0;
@@ -28,6 +42,9 @@ struct EndingResult {
 
 struct EndingSave {
   Journal journal;
+  // Bulletins named by a path outside the door directory, written on their
+  // own before the journal.
+  Journal outside;
   size_t topTenEntries = 0;  // the first entries of the journal
   MarketHeaderRecord header;
   StockTableRecord table;
@@ -40,6 +57,7 @@ EndingResult prepareEnding(bool accountLoaded, EndingSave& save) {
     const int err = MergeTopTen(static_cast<double>(PlayerAccount.skillLevel), ReadClock(), files);
     if (err != 0) return {err, true, kTopTenReading};
     save.journal = TopTenJournal(files);
+    save.outside = TakeEntriesOutsideRules(save.journal);
     save.topTenEntries = save.journal.size();
   }
   std::string market;
@@ -56,6 +74,9 @@ EndingResult prepareEnding(bool accountLoaded, EndingSave& save) {
 }
 
 EndingResult commitEnding(const EndingSave& save) {
+  if (const JournalResult outside = ApplyJournal(save.outside); outside.error != 0) {
+    return {outside.error, true, kTopTenWriting};
+  }
   const JournalResult result = CommitJournal(save.journal);
   if (result.error == 0) return {};
   // The journal itself is the ending's first write, the list's when it has
@@ -72,6 +93,20 @@ std::vector<std::string> SharedGameFiles() {
   for (std::string& name : TopTenFileNames()) names.push_back(std::move(name));
   return names;
 }
+
+JournalRules GameJournalRules() {
+  const std::string plain = BulletinBaseName + ".BLT";
+  return {kGameIdentity,
+          {
+              {kStockFileName, JournalEntry::Kind::File, textBound(kStockFileValues), 0},
+              {kUserFileName, JournalEntry::Kind::Record, kPlayerRecordSize, kMaxPlayers},
+              {TopTenDataFileName(), JournalEntry::Kind::File, textBound(kTopTenDataLines), 0},
+              {plain, JournalEntry::Kind::File, textBound(kBulletinLines), 0},
+              {AnsiBulletinName(plain), JournalEntry::Kind::File, textBound(kBulletinLines), 0},
+          }};
+}
+
+void UseGameJournalRules() { SetJournalRules(GameJournalRules()); }
 
 void SaveEnding(bool accountLoaded) {
   SharedFilesLock lock;

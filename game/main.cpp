@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -44,9 +45,7 @@ void refuse(const ProgramArguments& arguments) {
   writeAll(STDERR_FILENO, "tickora: " + arguments.problem + "\n" + UsageText());
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   const ProgramArguments arguments =
       ParseProgramArguments(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
   switch (arguments.action) {
@@ -58,4 +57,20 @@ int main(int argc, char** argv) {
   CommandLineText = arguments.commandLineText;
   DoorOptions = arguments.options;
   return RunDoorProgram(RunGameSession);
+}
+
+}  // namespace
+
+// The session's own failures end inside RunDoorProgram; this catches what
+// fails before it (the words of the command line, the texts of --help), when
+// no line is open yet and standard error is no caller's.
+int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::exception& failure) {
+    writeAll(STDERR_FILENO, std::string("tickora: ") + failure.what() + "\n");
+  } catch (...) {
+    writeAll(STDERR_FILENO, "tickora: an exception of no standard kind\n");
+  }
+  return kDoorFailedExitCode;
 }

@@ -40,6 +40,10 @@ namespace {
 constexpr int kTypeMismatch = 13;
 constexpr int kOverflow = 6;
 constexpr int kInputPastEnd = 62;
+// "Illegal Function Call", the error of a value out of its range: a stock
+// with no shares issued, or with more available than issued, is no stock
+// the game can trade (a quote times nothing, shares from nowhere).
+constexpr int kBadStockValue = 5;
 
 // The stock file while it is being read.
 struct FieldReader {
@@ -126,6 +130,7 @@ int readStock(FieldReader& reader, StockEntry& stock) {
   if (err == 0) err = read16(reader, stock.trades);
   if (err == 0) err = read32(reader, stock.issued);
   if (err == 0) err = read32(reader, stock.available);
+  if (err == 0 && (stock.issued <= 0 || stock.available > stock.issued)) err = kBadStockValue;
   stock.openingQuote = stock.quote;
   return err;
 }

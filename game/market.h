@@ -54,7 +54,8 @@ extern const char* const kStockFileName;
 // Parses the text of a stock file into MarketHeader and StockTable, as
 // LoadMarket does after opening it. Returns 0 or a run-time error number
 // (62 too few values, 13 a value that is not a number, 6 a number too big
-// for its field or a market value beyond 32 bits).
+// for its field or a market value beyond 32 bits, 5 a stock with no shares
+// issued or more available than issued).
 int ParseMarketText(std::string_view bytes);
 // The same into the given records.
 int ParseMarketInto(std::string_view bytes, MarketHeaderRecord& header, StockTableRecord& table);

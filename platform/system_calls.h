@@ -32,6 +32,7 @@ struct SystemCalls {
   int (*fstat)(int fd, struct stat* info);
   int (*fchown)(int fd, uid_t owner, gid_t group);
   int (*fchmod)(int fd, mode_t mode);
+  int (*futimens)(int fd, const struct timespec times[2]);
   int (*flock)(int fd, int operation);
   int (*fcntl)(int fd, int command, int argument);
   DIR* (*opendir)(const char* path);
@@ -61,6 +62,7 @@ struct SystemCalls {
   void (*exit)(int status);  // _exit(2): a child that could not run its program
   pid_t (*getpid)();
   pid_t (*getpgrp)();
+  int (*kill)(pid_t process, int signal);  // signal 0: whether the process lives
   int (*clock_gettime)(clockid_t clock, struct timespec* now);
 
   // Sockets.
@@ -75,6 +77,9 @@ struct SystemCalls {
   int (*getaddrinfo)(const char* host, const char* service, const struct addrinfo* hints,
                      struct addrinfo** result);
   void (*freeaddrinfo)(struct addrinfo* result);
+
+  // The system log (syslog(3) at the priority given, the text as it is).
+  void (*syslog)(int priority, const char* text);
 };
 
 // The table in use. Every entry starts as the real call.

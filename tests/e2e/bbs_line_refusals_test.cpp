@@ -134,7 +134,12 @@ struct RefusalCase {
   std::vector<std::string> localTexts;
   // The start of the VANTORY.ERR line; "" when nothing is logged.
   std::string logLine;
+  // What the caller receives: the one line of a door not set up for the
+  // node when the command line names the caller's line, else nothing.
+  std::string callerTold = "";
 };
+
+const std::string kNotSetUp = "\r\nSorry, this door is not set up for this node.\r\n";
 
 std::string Door32Text(const std::string& commType, const std::string& handle) {
   return DosText(Door32(commType, handle));
@@ -251,7 +256,19 @@ const std::vector<RefusalCase>& RefusalCases() {
        DosText(std::vector<std::string>(10, "2")),
        {"--stdio"},
        {},
-       "Vantory: ERROR #  62  in Line 140  ON "},
+       "Vantory: ERROR #  62  in Line 140  ON ",
+       kNotSetUp},
+      // A comm type of no known kind names no line the door could use: it
+      // ends at once instead of holding the node as a local session nobody
+      // sits at.
+      {"DOOR32.SYS of comm type 9",
+       CallerLine::SerialPort,
+       {},
+       "DOOR32.SYS",
+       Door32Text("9", "1"),
+       {},
+       {deviceUnavailable},
+       "Vantory: ERROR #  68  in Line 21  ON "},
       {"DOOR32.SYS of 11 bytes",
        CallerLine::SerialPort,
        {},
@@ -314,7 +331,7 @@ TEST_P(LineRefusals, EndsWithItsOwnAnswerAndNothingWorse) {
     }
     EXPECT_EQ(door.waitForExit(30), 0);
 
-    EXPECT_EQ(Printable(door.callerRaw()), "");
+    EXPECT_EQ(Printable(door.callerRaw()), Printable(c.callerTold));
     std::vector<std::string> after = before;
     if (!c.logLine.empty()) {
       after.push_back("VANTORY.ERR");

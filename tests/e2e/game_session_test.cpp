@@ -3,6 +3,7 @@
 // day, a caller without ANSI, a caller who hangs up in the middle of a trade,
 // and damaged game files.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "game_support.h"
 
@@ -292,6 +293,13 @@ TEST(GameVisit, DamagedStockFileEndsTheRunThroughTheErrorLog) {
   letters[9] = "twelve";
   std::vector<std::string> tooBig = SplitCrLf(SeedText(FixtureSeed()));
   tooBig[9] = "70000";
+  // Stock 2's shares issued (line 21) and available (line 22).
+  auto withStock2 = [](const char* issued, const char* available) {
+    std::vector<std::string> lines = SplitCrLf(SeedText(FixtureSeed()));
+    lines[20] = issued;
+    lines[21] = available;
+    return DosText(lines);
+  };
   struct Case {
     const char* what;
     bool present;
@@ -302,24 +310,39 @@ TEST(GameVisit, DamagedStockFileEndsTheRunThroughTheErrorLog) {
       {"short", true, DosText(shortSeed), "Vantory: ERROR #  62  in Line 0  ON 12-20-2026 AT 12:0"},
       {"not a number", true, DosText(letters), "Vantory: ERROR #  13  in Line 0  ON 12-20-2026 AT 12:0"},
       {"too big", true, DosText(tooBig), "Vantory: ERROR #  6  in Line 0  ON 12-20-2026 AT 12:0"},
+      {"negative shares issued", true, withStock2("-1000", "-1000"), "Vantory: ERROR #  5  in Line 0  ON 12-20-2026 AT 12:0"},
+      {"no shares issued", true, withStock2("0", "0"), "Vantory: ERROR #  5  in Line 0  ON 12-20-2026 AT 12:0"},
+      {"more available than issued", true, withStock2("1000", "1001"),
+       "Vantory: ERROR #  5  in Line 0  ON 12-20-2026 AT 12:0"},
+      {"a directory", true, "", "Vantory: ERROR #  75  in Line 0  ON 12-20-2026 AT 12:0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     DoorSession door;
     PrepareDoor(door, c.bytes);
-    if (!c.present) std::remove(door.path("stock.dat").c_str());
+    const bool directory = std::string(c.what) == "a directory";
+    if (!c.present || directory) std::remove(door.path("stock.dat").c_str());
+    if (directory) {
+      ASSERT_EQ(mkdir(door.path("stock.dat").c_str(), 0755), 0);
+    }
     Account other;
     other.name = "Someone Else";
     door.writeFile("Users.Dat", RecordBytes(other));
-    std::string doorSys = door.readFile("door.sys");
     ASSERT_TRUE(StartGame(door, "0.5"));
+    // The caller's line is open: the caller is told, and goes back to the BBS
+    // with his minutes.
+    EXPECT_TRUE(door.waitForCallerBytes("\x1b[1;31;40mSorry, the market cannot be read just now.\r\n", 20))
+        << Printable(door.callerRaw());
     EXPECT_EQ(door.waitForExit(20), 0);
+    EXPECT_NE(door.callerRaw().find("Please wait while"), std::string::npos);
     std::string log = door.readFile("VANTORY.ERR");
     EXPECT_EQ(log.rfind(c.logged, 0), 0u) << log;
     EXPECT_EQ(SplitCrLf(log).size(), 1u);
-    EXPECT_EQ(door.readFile("stock.dat"), c.bytes);
+    if (!directory) {
+      EXPECT_EQ(door.readFile("stock.dat"), c.bytes);
+    }
     EXPECT_EQ(door.readFile("Users.Dat"), RecordBytes(other));
-    EXPECT_EQ(door.readFile("door.sys"), doorSys);
+    EXPECT_TRUE(DoorSysWrittenBackLike(door.readFile("door.sys")));
   }
 }
 

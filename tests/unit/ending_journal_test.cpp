@@ -44,6 +44,7 @@ class EndingTest : public GameDirTest {
     ResetDoorTerminal();
     BulletinBaseName = "Tickora";
     CallerInfo.DoorName = "Tickora";
+    UseGameJournalRules();
     // Ed holds 100 of S1, Flo 50 of S2; the list has Flo on it.
     MakeMarket();
     StockTable[1].available = 900;
@@ -175,7 +176,9 @@ TEST_F(EndingTest, KilledAtEveryStepTheNextStartLeavesItSavedOnceOrNotAtAll) {
     states.insert(std::string(journalLeft ? "journal" : "no journal") + (now[0] != start_[0] ? ", market" : "") +
                   (now[1] != start_[1] ? ", record" : "") + (now[2] != start_[2] ? ", list" : ""));
 
-    // The next node starts, and another player's ending follows.
+    // The next node starts (a run of its own, which looks for temporaries
+    // at its first taking of the lock), and another player's ending follows.
+    JournalCleanupReset();
     Visit("Flo", 2, FlosTrades);
     // Ed's ending was saved whole when its journal was in place, else not at
     // all; no journal and no temporary is left.

@@ -10,8 +10,10 @@
 // the run left (its journal, its temporaries): the door ended with code 0;
 // every file is as it was or as the fault-free visit left it, the ending's
 // files all saved or none, never torn; a visit not saved whole is reported
-// in VANTORY.ERR (or, when that log is what failed, on standard error);
-// an EINTR is retried and leaves the very visit the fault-free run had.
+// in VANTORY.ERR (or, when that log is what failed, in the system log and
+// on standard error) and, once the caller's line is open, told to the
+// caller with the drop file written back; an EINTR is retried and leaves the
+// very visit the fault-free run had.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -22,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "door/state.h"
 #include "drop_file_samples.h"
 #include "game/accounts.h"
 #include "game/ending_journal.h"
@@ -297,7 +300,10 @@ class GameFaults : public ::testing::Test {
       if (!isLogLine(line)) return "VANTORY.ERR holds a torn line: " + line;
     }
     const bool logged = !log.empty();
-    const bool toldOnStderr = run.standardError.find("Vantory: ERROR # ") != std::string::npos;
+    const bool toldOnStderr = run.standardError.find("Vantory: ERROR # ") != std::string::npos &&
+                              run.systemLog.find("Vantory: ERROR # ") != std::string::npos;
+    const bool callerTold = run.received.find("\x1b[1;31;40mSorry, ") != std::string::npos;
+    const bool dropFileFault = fault.file >= 0 && kFiles[static_cast<size_t>(fault.file)] == "DOOR.SYS";
     const bool wholeVisit = files == b.files && dropSaved;
     std::string outcome;
     if (fault.fault == Fault::HangUp) {
@@ -312,9 +318,16 @@ class GameFaults : public ::testing::Test {
       if (fault.fault != Fault::Interrupted && log.find(number) == std::string::npos) {
         return "VANTORY.ERR does not name the failure: " + log;
       }
-      outcome = std::string(saved ? "saved, " : "not saved, ") + "failure logged";
+      outcome = std::string(saved ? "saved, " : "not saved, ") + "failure logged" + (callerTold ? ", caller told" : "") +
+                (dropSaved ? ", drop file back" : "");
+      // Once the caller's line is open, a visit that is not saved is told
+      // to the caller and the BBS gets its drop file: only a drop file that
+      // cannot be read (the line is not open yet) or written stays silent.
+      if (!saved && !dropFileFault && !(callerTold && dropSaved)) {
+        return "a visit not saved left the caller untold or the drop file not written back: " + outcome;
+      }
     } else if (toldOnStderr && fault.file >= 0 && kFiles[static_cast<size_t>(fault.file)] == "VANTORY.ERR") {
-      outcome = "the log failed, told on standard error";
+      outcome = "the log failed, told in the system log and on standard error";
     } else {
       return std::string(saved ? "saved" : "not saved") + (dropSaved ? "" : ", drop file not written back") +
              ", and nothing logged";
@@ -333,6 +346,9 @@ class GameFaults : public ::testing::Test {
     if (getcwd(cwd, sizeof cwd) == nullptr) return {};
     if (chdir(dir.door().c_str()) != 0) return {};
     {
+      BulletinBaseName = "Tickora";
+      UseGameJournalRules();
+      JournalCleanupReset();
       SharedFilesLock lock;
       EXPECT_EQ(lock.Take(SharedGameFiles()), 0);
     }

@@ -13,6 +13,7 @@
 #include "game/accounts.h"
 #include "game/market.h"
 #include "game/market_turn.h"
+#include "platform/journal.h"
 
 // Runs the test in a fresh directory of its own (the game's files are found
 // in the working directory).
@@ -28,6 +29,9 @@ class GameDirTest : public ::testing::Test {
     ASSERT_EQ(chdir(dir_.c_str()), 0);
     SetRandomSource(nullptr);
     SetRandomSequence({});
+    // Each test is a run of its own: its first taking of the lock looks for
+    // temporaries again.
+    JournalCleanupReset();
   }
   void TearDown() override {
     CloseUserFile();

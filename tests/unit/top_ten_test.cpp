@@ -1,6 +1,7 @@
 // The top-ten list: merging a caller's score, the data file and both
 // bulletins (against golden files written by hand), and the viewer.
 #include "bulletin/top_ten.h"
+#include "game/ending_journal.h"
 #include "platform/system_calls.h"
 
 #include <gtest/gtest.h>
@@ -59,6 +60,8 @@ class TopTenTest : public ::testing::Test {
     CallerInfo.DoorName = "Tickora";
     CallerInfo.FullName = "JANE DOE";
     TopTenBulletinName.clear();
+    UseGameJournalRules();
+    JournalCleanupReset();
   }
   void TearDown() override {
     fs::current_path(oldDir_);

@@ -1,0 +1,37 @@
+// The market as the door directory's files hold it: stock.dat and the
+// players' records in Users.Dat, shared by every node of the BBS. Each
+// operation takes the lock of the shared files, reads the files as they are
+// at that moment, applies the market's rules and, when anything changed,
+// writes what changed before it lets go: stock.dat alone replaced whole, or
+// stock.dat with the player's record (and at the end of a visit the top-ten
+// files) as one through the journal. The lock is held for that one operation
+// and never across the caller's input.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "game/accounts.h"
+#include "game/market_store.h"
+
+class FileMarket : public MarketStore {
+ public:
+  CommitResult OpenVisit() override;
+  CommitResult Refresh() override;
+  CommitResult CommitSessionStart(const DrawSource& draw) override;
+  CommitResult CommitTrade(const TradeOrder& order) override;
+  CommitResult CommitTurn(const TurnInput& turn) override;
+  CommitResult CommitRestart(RestartKind kind) override;
+  CommitResult EndVisit(bool accountLoaded) override;
+};
+
+// The game's files in the door directory whose temporaries a killed save
+// may leave: stock.dat, the top-ten data file and the bulletins it names.
+std::vector<std::string> SharedGameFiles();
+
+// The account fields of a record as the game holds them, for the record's
+// number; the company count is the stocks it holds.
+PlayerAccountRecord AccountOfRecord(const PlayerRecord& record, int16_t recordNumber);
+// The record with the account's skill level, cash and holdings; its name,
+// date and stock value stay as they are.
+PlayerRecord RecordWithAccount(const PlayerRecord& record, const PlayerAccountRecord& account);

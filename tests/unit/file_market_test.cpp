@@ -388,21 +388,28 @@ TEST_F(FileMarketTest, AFailedCommitChangesNothingAndSaysWhy) {
     SCOPED_TRACE(c.what);
     WriteFile("stock.dat", start_[0]);
     WriteFile("Users.Dat", start_[1]);
+    // Ed's cash so near the top of its field that a sale leaves it.
+    const bool cashNearTheTop = c.error == 6;
+    if (cashNearTheTop) {
+      WriteFile("Users.Dat",
+                Record("Ed", 120, 2147483600, {{1, 100}, {3, 10}}) + start_[1].substr(141));
+    }
     Visit("Ed", 1);
     c.fault();
-    const CommitResult result = Trade(TradeSide::Buy, 3, 10);
+    const CommitResult result =
+        cashNearTheTop ? Trade(TradeSide::Sell, 3, 10) : Trade(TradeSide::Buy, 3, 10);
     SystemCallsRestore();
     EXPECT_EQ(result.outcome, c.outcome);
     EXPECT_EQ(result.error, c.error);
     EXPECT_EQ(result.failure, c.failure);
     const bool made = c.outcome == CommitOutcome::Made;
-    EXPECT_EQ(PlayerAccount.holdings[3].shares, made ? 10 : 0);
+    EXPECT_EQ(PlayerAccount.holdings[3].shares, made || cashNearTheTop ? 10 : 0);
     // The next node's start.
     Visit("Flo", 2);
-    ExpectSharesConserved();
+    if (!cashNearTheTop) ExpectSharesConserved();
     EXPECT_EQ(StoredTable()[3].available, made ? 990 : 1000);
     const int32_t cash = StoredRecord(1).cash;
-    EXPECT_EQ(cash, made ? 7700 : 8000);
+    EXPECT_EQ(cash, made ? 7700 : cashNearTheTop ? 2147483600 : 8000);
     for (const std::string& name : Names()) EXPECT_NE(name[0], '.') << name;
   }
 }

@@ -11,9 +11,16 @@
 #include "game/accounts.h"
 #include "game/market.h"
 #include "game/market_rules.h"
+#include "game/trading.h"
 #include "game_fixture.h"
+#include "platform/system_calls.h"
 
 namespace {
+
+int failingFlock(int, int) {
+  errno = EIO;
+  return -1;
+}
 
 class GoalTest : public GameDirTest {
  protected:
@@ -158,6 +165,32 @@ TEST_F(GoalTest, ResetOnlyOnC) {
                         "You Will Now Be Returned To Tickora At Your New Skill Level.") != std::string::npos,
               c.reset);
   }
+}
+
+// A reset the market cannot take changes nothing: the caller is told in one
+// line and the failure is logged; the game goes on.
+TEST_F(GoalTest, AResetTheMarketCannotTakeChangesNothing) {
+  CallerLine line;
+  ASSERT_TRUE(line.Opened());
+  HoldSome();
+  StoreMarket();
+  const std::string users = ReadFile("Users.Dat");
+  const std::string market = ReadFile("stock.dat");
+  line.Type("c\r");
+  Sys().flock = failingFlock;
+  ResetAccount();
+  SystemCallsRestore();
+  const std::string sent = line.Received();
+  std::string message = "The Market Could Not Be Read (Device I/O Error)";
+  CentreMessage(message);
+  EXPECT_NE(sent.find(Esc("[5;31;40m") + message + Esc("[0m")), std::string::npos) << sent;
+  EXPECT_EQ(sent.find("Your Tickora Mart Skill Level Is"), std::string::npos);
+  EXPECT_NE(sent.find("to Continue"), std::string::npos);
+  EXPECT_EQ(PlayerAccount.skillLevel, 100);
+  EXPECT_EQ(PlayerAccount.holdings[2].shares, 100);
+  EXPECT_EQ(ReadFile("Users.Dat"), users);
+  EXPECT_EQ(ReadFile("stock.dat"), market);
+  EXPECT_EQ(ReadFile("VANTORY.ERR").rfind("Vantory: ERROR #  57  in Line 0  ON ", 0), 0u);
 }
 
 }  // namespace

@@ -188,7 +188,11 @@ PlayerAccountRecord AccountOfRecord(const PlayerRecord& record, int16_t recordNu
   account.cash = record.cash;
   account.stockValue = record.stockValue;
   account.lastVisit.assign(record.lastVisit, sizeof record.lastVisit);
-  for (int k = 1; k <= kStockCount; ++k) account.holdings[k] = record.holdings[k - 1];
+  // Field by field: the record's fields are packed.
+  for (int k = 1; k <= kStockCount; ++k) {
+    account.holdings[k].shares = record.holdings[k - 1].shares;
+    account.holdings[k].cost = record.holdings[k - 1].cost;
+  }
   account.companyCount = CompaniesHeldOn(account);
   return account;
 }
@@ -197,7 +201,10 @@ PlayerRecord RecordWithAccount(const PlayerRecord& record, const PlayerAccountRe
   PlayerRecord updated = record;
   updated.skillLevel = account.skillLevel;
   updated.cash = account.cash;
-  for (int k = 1; k <= kStockCount; ++k) updated.holdings[k - 1] = account.holdings[k];
+  for (int k = 1; k <= kStockCount; ++k) {
+    updated.holdings[k - 1].shares = account.holdings[k].shares;
+    updated.holdings[k - 1].cost = account.holdings[k].cost;
+  }
   return updated;
 }
 

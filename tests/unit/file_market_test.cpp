@@ -126,8 +126,9 @@ class FileMarketTest : public GameDirTest {
       for (size_t at = 0; at + 141 <= users.size(); at += 141) {
         PlayerRecord record;
         std::memcpy(&record, users.data() + at, sizeof record);
-        EXPECT_GE(record.holdings[k - 1].shares, 0) << "stock " << k;
-        held += record.holdings[k - 1].shares;
+        const int16_t shares = record.holdings[k - 1].shares;
+        EXPECT_GE(shares, 0) << "stock " << k;
+        held += shares;
       }
       EXPECT_GE(stored[k].available, 0) << "stock " << k;
       EXPECT_EQ(stored[k].available + held, stored[k].issued) << "stock " << k;

@@ -95,8 +95,10 @@ TEST_F(GoalTest, GoalReachedRaisesTheSkillAndRestartsHighsAndLows) {
   EXPECT_EQ(StoredTable()[2].available, 1000);
   EXPECT_EQ(StoredTable()[2].high, 20);
   const PlayerRecord stored = StoredRecord(1);
-  EXPECT_EQ(stored.skillLevel, 101);
-  EXPECT_EQ(stored.cash, 10000);
+  const int16_t storedSkill = stored.skillLevel;
+  const int32_t storedCash = stored.cash;
+  EXPECT_EQ(storedSkill, 101);
+  EXPECT_EQ(storedCash, 10000);
   EXPECT_EQ(sent.rfind(CallerClearScreenSeq, 0), 0u);
   EXPECT_NE(sent.find(Esc("[15;18f") + Esc("[5;33;40m") + "Congratulations!. You Have Reached $ 30,000!" + Esc("[0m")),
             std::string::npos)
@@ -123,8 +125,8 @@ TEST_F(GoalTest, NoGoalWhenTheMarketAsItIsNowNoLongerGivesIt) {
   EXPECT_EQ(PlayerAccount.skillLevel, 100);
   EXPECT_EQ(PlayerAccount.holdings[24].shares, 10);
   EXPECT_EQ(StockTable[24].quote, 239);
-  const PlayerRecord stored = StoredRecord(1);
-  EXPECT_EQ(stored.skillLevel, 100);
+  const int16_t storedSkill = StoredRecord(1).skillLevel;
+  EXPECT_EQ(storedSkill, 100);
 }
 
 TEST_F(GoalTest, ResetOnlyOnC) {
@@ -155,7 +157,8 @@ TEST_F(GoalTest, ResetOnlyOnC) {
     EXPECT_NE(sent.find(Esc("[14;14f") + Esc("[1;33;40m") + "(A)bort The Reset Process or (C)ontinue With Reset?"),
               std::string::npos);
     EXPECT_EQ(PlayerAccount.skillLevel, c.reset ? -1 : 0);
-    EXPECT_EQ(StoredRecord(1).skillLevel, c.reset ? -1 : 0);
+    const int16_t storedSkill = StoredRecord(1).skillLevel;
+    EXPECT_EQ(storedSkill, c.reset ? -1 : 0);
     EXPECT_EQ(PlayerAccount.holdings[2].shares, c.reset ? 0 : 100);
     EXPECT_EQ(StockTable[2].available, c.reset ? 1000 : 900);
     EXPECT_EQ(StockTable[2].high, c.reset ? 20 : 40);

@@ -6,7 +6,9 @@
 // does at the trade screen and the menu: the market as it is now, a trade
 // (buying one share, then selling it), the market again, a market turn.
 //
-//   trade_commits [seconds] [nodes...]   (default 20 s; 1 and 64 nodes)
+//   trade_commits [seconds] [nodes...] [/dir]   (default 20 s; 1 and 64 nodes;
+//                                                the door directory made in
+//                                                /var/tmp, on the disk)
 //
 // One node trades back to back. Many nodes trade at once, each at a trade
 // every 300 ms (a caller typing ten keys a second makes one every 600 ms or
@@ -157,15 +159,25 @@ void runNodes(int nodes, double seconds, double periodMicros, const char* how) {
 int main(int argc, char** argv) {
   const double seconds = argc > 1 ? std::atof(argv[1]) : 20;
   std::vector<int> counts;
-  for (int i = 2; i < argc; ++i) counts.push_back(std::atoi(argv[i]));
+  // On the disk by default, as a BBS's door directory is: every commit is
+  // flushed there.
+  std::string parent = "/var/tmp";
+  for (int i = 2; i < argc; ++i) {
+    if (argv[i][0] == '/') {
+      parent = argv[i];
+    } else {
+      counts.push_back(std::atoi(argv[i]));
+    }
+  }
   if (counts.empty()) counts = {1, 64};
-  // On the disk, as a BBS's door directory is: every commit is flushed.
-  char pattern[] = "/var/tmp/trade_commits.XXXXXX";
-  if (mkdtemp(pattern) == nullptr || chdir(pattern) != 0) return 1;
+  std::string dir = parent + "/trade_commits.XXXXXX";
+  std::vector<char> pattern(dir.begin(), dir.end());
+  pattern.push_back('\0');
+  if (mkdtemp(pattern.data()) == nullptr || chdir(pattern.data()) != 0) return 1;
   CallerInfo.LocalMode = 1;
   CallerInfo.LocalDisplay = 0;
   BulletinBaseName = "Tickora";
-  std::printf("trade commits in %s\n", pattern);
+  std::printf("trade commits in %s\n", pattern.data());
   for (int nodes : counts) {
     if (nodes == 1) {
       runNodes(1, seconds, 0, "back to back");
@@ -174,6 +186,6 @@ int main(int argc, char** argv) {
       runNodes(nodes, seconds, 0, "as fast as they can");
     }
   }
-  const std::string cleanup = std::string("rm -rf '") + pattern + "'";
+  const std::string cleanup = std::string("rm -rf '") + pattern.data() + "'";
   return std::system(cleanup.c_str()) == 0 ? 0 : 1;
 }

@@ -31,6 +31,7 @@ constexpr int kTopTenWriting = 9910;
 // The market, and the player's account when asked for, as the files hold
 // them under the lock.
 struct FilesNow {
+  std::string marketText;  // stock.dat as read
   MarketHeaderRecord header;
   StockTableRecord table;
   bool withAccount = false;
@@ -54,9 +55,8 @@ CommitResult refused(const TradeRefusal& refusal) {
 }
 
 int readMarket(FilesNow& now) {
-  std::string bytes;
-  int err = ReadWholeFile(kStockFileName, bytes);
-  if (err == 0) err = ParseMarketInto(bytes, now.header, now.table);
+  int err = ReadWholeFile(kStockFileName, now.marketText);
+  if (err == 0) err = ParseMarketInto(now.marketText, now.header, now.table);
   return err;
 }
 
@@ -163,8 +163,9 @@ CommitResult commitMarket(Change&& change, bool keepVolatility) {
   if (err != 0) return failed(err, "Read");
   FilesNow after = now;
   err = change(after);
-  if (err == 0)
-    err = WriteFileAtomically(kStockFileName, MarketFileTextOf(after.header, after.table));
+  // A turn that moved nothing leaves the file as it is.
+  const std::string text = err == 0 ? MarketFileTextOf(after.header, after.table) : "";
+  if (err == 0 && text != now.marketText) err = WriteFileAtomically(kStockFileName, text);
   if (err != 0) {
     adopt(now);
     return failed(err, "Saved");

@@ -172,6 +172,11 @@ void ReportError(int errorNumber, int position) {
   EndProgram();
 }
 
+void LogRuntimeError(int errorNumber, int position) {
+  const ClockReading now = ReadClock();
+  LogForSysop(ReportErrorLogLine(errorNumber, position, now.date, now.time));
+}
+
 std::string ErrorText(int errorNumber) {
   for (const ErrorTextEntry& entry : kErrorTexts) {
     if (entry.number == errorNumber) return entry.text;

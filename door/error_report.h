@@ -39,6 +39,11 @@ inline void CheckDos(int errorNumber) {
 // Reports on the local screen, logs, gives the port back and ends the program.
 [[noreturn]] void ReportError(int errorNumber, int position);
 
+// Appends the line ReportError would to the error log, and goes on: a
+// failure the program survives (nothing of it was made) is still told to the
+// sysop.
+void LogRuntimeError(int errorNumber, int position);
+
 // The text of an error number ("Undefined error" when not in the table).
 std::string ErrorText(int errorNumber);
 

@@ -21,7 +21,7 @@
 #include "door/state.h"
 #include "fuzz/fuzz_support.h"
 #include "game/accounts.h"
-#include "game/ending_journal.h"
+#include "game/file_market.h"
 #include "platform/files.h"
 #include "platform/journal.h"
 #include "tests/unit/support/journal_seal.h"

@@ -5,8 +5,7 @@
 // stock and no more available than issued, and is written as text that
 // parses again, and writing that gives the same text (the saved form is a
 // fixed point: names with line ends, Ctrl-Z, commas or leading blanks and
-// quotes are normalised once, and stay so). A save that merges a session
-// which changed nothing into the file as it is gives that same text too.
+// quotes are normalised once, and stay so).
 #include <cstdint>
 #include <string>
 
@@ -30,10 +29,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   StockTableRecord table2;
   fuzz::Check(ParseMarketInto(text, header2, table2) == 0, "the saved text parses");
   fuzz::Check(MarketFileTextOf(header2, table2) == text, "the saved text is a fixed point");
-
-  MarketHeaderRecord merged = header2;
-  StockTableRecord mergedTable = table2;
-  fuzz::Check(MergeMarket(table2, header2, table2, merged, mergedTable) == 0, "an empty merge fits");
-  fuzz::Check(MarketFileTextOf(merged, mergedTable) == text, "a session that changed nothing changes nothing");
   return 0;
 }

@@ -117,10 +117,14 @@ TEST(LockHeldElsewhere, EachStepGivesUpInTimeAndMakesNothing) {
     std::unique_ptr<LockHolder> holder;
     c.play(door, holder);
     ASSERT_TRUE(holder && holder->held());
+    // What the visit committed before the step (its session start and its
+    // menu's turns) stays; the step itself makes nothing.
+    const std::string before = door.readFile("stock.dat");
     EXPECT_TRUE(door.waitForCallerBytes("\x1b[1;31;40m" + c.told + "\r\n", 20)) << Printable(door.callerRaw());
     EXPECT_EQ(door.waitForExit(20), 0);
     EXPECT_NE(door.callerRaw().find("Please wait while"), std::string::npos) << door.callerScreenDump();
-    EXPECT_EQ(door.readFile("stock.dat"), seed);
+    EXPECT_EQ(door.readFile("stock.dat"), before);
+    if (!c.newRecord) EXPECT_EQ(before, seed);
     Account fresh;
     fresh.name = "John Tester";
     EXPECT_EQ(door.readFile("Users.Dat"), c.newRecord ? RecordBytes(fresh) : "");

@@ -1,7 +1,7 @@
 // Whole visits of the real tickora binary over pseudo-terminals: a new
 // investor who trades and quits, returning players on the same and on a new
-// day, a caller without ANSI, a caller who hangs up in the middle of a trade,
-// and damaged game files.
+// day, a caller without ANSI, a caller who hangs up in the middle of a trade
+// (what was bought is kept), and damaged game files.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -207,10 +207,32 @@ TEST(GameVisit, CallerWithoutAnsiIsSentBack) {
   EXPECT_TRUE(DoorSysWrittenBackLike(door.readFile("door.sys")));
 }
 
-TEST(GameVisit, CarrierLostInATradeSavesNoGameFile) {
+// What a visit that the door layer ended leaves: every trade it made, the
+// session it started; not the ending's last player.
+Market AfterBuyingAndHangingUp() {
+  Market m = BuiltFromSeed(FixtureSeed());
+  m.sessionNumber = 1;
+  m.activity = 2;
+  m.newsStrength = 2;
+  m.stocks[2].owners = 1;
+  m.stocks[2].trades = 1;
+  m.stocks[2].available = 900;
+  return m;
+}
+
+Account AfterBuyingAndHangingUpAccount() {
+  Account a;
+  a.name = "John Tester";
+  a.cash = 10000 - 1900;
+  a.holdings[2] = {100, 1900};
+  return a;
+}
+
+// A caller who drops carrier after a purchase keeps it: it was saved the
+// moment it was made, and the next visit shows it.
+TEST(GameVisit, CarrierLostInATradeKeepsWhatWasBought) {
   DoorSession door;
-  std::string seed = SeedText(FixtureSeed());
-  PrepareDoor(door, seed);
+  PrepareDoor(door, SeedText(FixtureSeed()));
   ASSERT_TRUE(StartGame(door, "0.5"));
   EnterAsNewInvestor(door);
   ASSERT_TRUE(Send(door, "b", "Enter Stock Number To Buy (0 = Exit)"));
@@ -219,18 +241,34 @@ TEST(GameVisit, CarrierLostInATradeSavesNoGameFile) {
   ASSERT_TRUE(Send(door, "5\r", "Enter Number Shares Of ST5 To Purchase"));
   door.hangUpCaller();
   EXPECT_EQ(door.waitForExit(15), 0);
-  EXPECT_EQ(door.readFile("stock.dat"), seed);
-  Account fresh;
-  fresh.name = "John Tester";
-  EXPECT_EQ(door.readFile("Users.Dat"), RecordBytes(fresh));
+  EXPECT_EQ(door.readFile("stock.dat"), SavedText(AfterBuyingAndHangingUp()));
+  EXPECT_EQ(door.readFile("Users.Dat"), RecordBytes(AfterBuyingAndHangingUpAccount()));
   EXPECT_TRUE(DoorSysWrittenBackLike(door.readFile("door.sys")));
+  EXPECT_FALSE(door.fileExists("VANTORY.ERR"));
+
+  DoorSession next;
+  PrepareDoor(next, door.readFile("stock.dat"));
+  next.writeFile("Users.Dat", door.readFile("Users.Dat"));
+  ASSERT_TRUE(StartGame(next, "0.5"));
+  ASSERT_TRUE(next.waitForCallerBytes("to Continue", 15));
+  ASSERT_TRUE(Send(next, "\r", "Welcome Back John Tester!"));
+  EXPECT_TRUE(next.waitForCallerText("You Have $  8100 In Cash.", 5)) << next.callerScreenDump();
+  ASSERT_TRUE(Send(next, "\r", "* Stock Report For John Tester *"));
+  EXPECT_TRUE(next.waitForCallerText(
+      "ST3        19       100        1900     1900     0        No News", 5))
+      << next.callerScreenDump();
+  ASSERT_TRUE(Send(next, "\r", "<Q>uit"));
+  EXPECT_TRUE(
+      next.waitForCallerText("ST3      19     19     19     100      0          1         900", 5))
+      << next.callerScreenDump();
+  QuitDecliningTopTen(next);
 }
 
 // 180 seconds without a key at the menu count as a key: the screen clears
 // and the caller is asked to press Enter; that prompt waits without a limit
 // of its own, and its wait starts the 240 seconds of the inactivity limit
-// afresh, so the visit ends some 420 seconds after the last key and nothing
-// is saved.
+// afresh, so the visit ends some 420 seconds after the last key, keeping the
+// trade it made.
 TEST(GameVisit, IdleCallerIsPromptedThenTimedOut) {
   DoorSession door;
   std::string seed = SeedText(FixtureSeed());
@@ -254,10 +292,8 @@ TEST(GameVisit, IdleCallerIsPromptedThenTimedOut) {
   // last key.
   EXPECT_GT(NowSeconds() - prompted, 11.5);
   EXPECT_EQ(door.waitForExit(30), 0);
-  EXPECT_EQ(door.readFile("stock.dat"), seed);
-  Account fresh;
-  fresh.name = "John Tester";
-  EXPECT_EQ(door.readFile("Users.Dat"), RecordBytes(fresh));
+  EXPECT_EQ(door.readFile("stock.dat"), SavedText(AfterBuyingAndHangingUp()));
+  EXPECT_EQ(door.readFile("Users.Dat"), RecordBytes(AfterBuyingAndHangingUpAccount()));
   EXPECT_TRUE(DoorSysWrittenBackLike(door.readFile("door.sys")));
 }
 

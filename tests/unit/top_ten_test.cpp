@@ -1,7 +1,7 @@
 // The top-ten list: merging a caller's score, the data file and both
 // bulletins (against golden files written by hand), and the viewer.
 #include "bulletin/top_ten.h"
-#include "game/ending_journal.h"
+#include "game/file_market.h"
 #include "platform/system_calls.h"
 
 #include <gtest/gtest.h>

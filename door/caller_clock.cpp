@@ -46,7 +46,7 @@ int windowOf(double idleSeconds) {
 }
 
 // A remote session in the sense of the line's refresh.
-bool refreshesLine() { return CallerInfo.LocalMode == 0 || CallerInfo.ConnectSpeed != "LOCAL"; }
+bool refreshesLine() { return SessionMode.LocalMode == 0 || CallerInfo.ConnectSpeed != "LOCAL"; }
 
 // The kernel keeps the caller's line open while the door waits, so a
 // working line is left as it is: only a line that has failed is opened
@@ -54,7 +54,7 @@ bool refreshesLine() { return CallerInfo.LocalMode == 0 || CallerInfo.ConnectSpe
 void refreshLine() {
   if (!SerialRefresh()) CarrierLost();
   SerialArmCarrierEvent(true);
-  CallerInfo.LocalMode = 0;
+  SessionMode.LocalMode = 0;
 }
 
 }  // namespace

@@ -161,14 +161,12 @@ void ReportError(int errorNumber, int position) {
   EventsStop();
   PlacePosition(Module::Display, 9916);
 
-  if (ReportSwitchesToLocal(position)) {
-    CallerInfo.LocalMode = 1;
-    CallerInfo.LocalDisplay = -1;
-  }
+  // The caller's line is not set up yet: the session stays at the local
+  // keyboard. The report itself is shown on the local screen whatever
+  // LocalDisplay says, and the caller gets nothing.
+  if (ReportSwitchesToLocal(position)) SessionMode.LocalMode = 1;
   const std::string text = ErrorText(errorNumber);
 
-  // Shown on the local screen whatever LocalDisplay says; the caller gets
-  // nothing.
   ConsoleColor(28, 0);
   ConsoleBeep();
   ConsoleNewLine();

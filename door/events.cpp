@@ -158,7 +158,7 @@ void TimerArm(bool enabled) {
 void WaitForDoorActivity(double seconds) {
   // Input already taken into the door's queues is handled before any wait:
   // the caller takes one byte and one key per pass.
-  if (CallerInfo.LocalMode == 0 && SerialBuffered() > 0) return;
+  if (SessionMode.LocalMode == 0 && SerialBuffered() > 0) return;
   if (ConsoleKeyWaiting()) return;
 
   double timeout = seconds >= 0 ? seconds : kNoDeadline;

@@ -65,7 +65,7 @@ void DoorExit(std::string_view mode) {
 
   if (mode == "Y" || mode == "y") showClosingMessages();
   writeDropFile();
-  if (CallerInfo.LocalMode == 0 && SerialIsOpen()) {
+  if (SessionMode.LocalMode == 0 && SerialIsOpen()) {
     SerialArmCarrierEvent(false);
     SerialClose();
   }

@@ -54,7 +54,7 @@ float activityStamp(double reading) {
   return stamp;
 }
 
-bool remote() { return CallerInfo.LocalMode == 0; }
+bool remote() { return SessionMode.LocalMode == 0; }
 
 // Moves a position one cell back: one column left, from column 1 to the last
 // column of the row above; row 1, column 1 stays.

@@ -89,7 +89,7 @@ std::string caseConverted(std::string_view text, int textCase) {
   return std::string(text);
 }
 
-bool remote() { return CallerInfo.LocalMode == 0; }
+bool remote() { return SessionMode.LocalMode == 0; }
 bool localDisplay() { return CallerInfo.LocalDisplay != 0; }
 
 // A text split by its highlight pair: the pieces the local screen prints in

@@ -133,15 +133,16 @@ void DoorStartup() {
   readConfigurationFile(settings.configPath);
   readDropFile();
 
-  // A line given on the command line makes the session remote whatever the
-  // drop file says; the record keeps the drop file's port and speed, so they
-  // are written back as they were.
+  // Every reader tells a local session by the speed "LOCAL". A line given on
+  // the command line makes the session remote whatever the drop file says;
+  // the record keeps what the file said, so it is written back as it was.
+  CallerInfo.LocalMode = CallerInfo.ConnectSpeed == "LOCAL" ? 1 : 0;
   const LineChoice line = ChooseCallerLine(DoorOptions, CallerInfo);
-  CallerInfo.LocalMode = line.kind == LineKind::Local ? 1 : 0;
+  SessionMode.LocalMode = line.kind == LineKind::Local ? 1 : 0;
   for (HotKey key : kSysopKeys) HotKeyEnable(key, true);
   TimerArm(true);
 
-  if (CallerInfo.LocalMode != 1) {
+  if (SessionMode.LocalMode != 1) {
     // A line that cannot be had, of whatever kind, is the port that would not
     // open: "Device unavailable".
     if ((line.kind == LineKind::Stdio && !stdioOpen) || !OpenCallerLine(line, DoorConfig.IrqLine)) {

@@ -52,14 +52,24 @@ void printAt(int row, int col, std::string_view text) {
   ConsolePrint(text);
 }
 
+// The connection as the session has it. A caller handed over on the command
+// line over a drop file that says local has no speed in that file: the row
+// names the line instead (only a socket's session has a view).
+std::string connectionText() {
+  if (SessionMode.LocalMode == 0 && CallerInfo.ConnectSpeed == "LOCAL") {
+    return DoorOptions.line == CallerLineKind::Socket ? "TELNET" : "STDIO";
+  }
+  if (SessionMode.LocalMode == 0 && CallerInfo.ErrorCorrected != 0) {
+    return CallerInfo.ConnectSpeed + "E";
+  }
+  return CallerInfo.ConnectSpeed;
+}
+
 void drawStatusRows(const SessionTimes& times, std::string_view hhmm) {
   drawNode();
 
   ConsoleColor(kRowFg, kRowBg);
-  std::string connection = "(" + CallerInfo.ConnectSpeed;
-  if (CallerInfo.LocalMode == 0 && CallerInfo.ErrorCorrected != 0) connection += "E";
-  connection += ") " + CallerInfo.FullName;
-  ConsolePrint(connection);
+  ConsolePrint("(" + connectionText() + ") " + CallerInfo.FullName);
 
   const std::string door = CallerInfo.DoorName + CallerInfo.DoorVersion;
   int doorCol = (79 - static_cast<int>(door.size())) / 2;

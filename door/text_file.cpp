@@ -20,7 +20,7 @@ namespace {
 constexpr size_t kDosPathLimit = 79;
 constexpr int kPageLines = 21;
 
-bool remote() { return CallerInfo.LocalMode == 0; }
+bool remote() { return SessionMode.LocalMode == 0; }
 bool localDisplay() { return CallerInfo.LocalDisplay != 0; }
 
 void sendAnsiScreen(const std::vector<std::string>& lines) {

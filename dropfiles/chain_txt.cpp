@@ -40,6 +40,7 @@ void readAnsi(Record& caller, const std::string& line) {
 std::string writeAnsi(const Record& caller, const SessionTimes&) {
   return caller.ColourGraphics == -1 ? "1" : "0";
 }
+// What the file said (a local speed line), whatever line the session had.
 std::string writeRemote(const Record& caller, const SessionTimes&) {
   return caller.LocalMode == 1 ? "0" : "1";
 }

@@ -34,9 +34,6 @@ void readComPort(Record& caller, const std::string& line) {
     }
   }
 }
-std::string writeComPort(const Record& caller, const SessionTimes&) {
-  return caller.LocalMode == 1 ? "COM0" : caller.ComPortText;
-}
 
 // "2400 BAUD,N,8,1": the speed is what stands before the first blank. A local
 // line 4 has already set "LOCAL", which wins.
@@ -74,7 +71,7 @@ constexpr std::array<Line, 13> kDorinfo = {{
     {1, readText<&Record::SystemName>, writeSystemName},        // 1 BBS name
     textLine<&Record::SysopFirstName>(2),                       // 2 sysop's first name
     textLine<&Record::SysopLastName>(3),                        // 3 sysop's last name
-    {4, readComPort, writeComPort},                             // 4 COMn, COM0 = local
+    {4, readComPort, writeText<&Record::ComPortText>},          // 4 COMn, COM0 = local
     {5, readBaudLine, writeText<&Record::BaudLine>},            // 5 speed and data format
     textLine<&Record::DorinfoLine6>(6),                         // 6 carried
     textLine<&Record::FirstName>(7),                            // 7 caller's first name

@@ -95,6 +95,7 @@ inline void ResetDoorTerminal() {
   CallerClockReset();
   ConsoleReset();
   ConsoleClearKeys();
+  SessionMode = SessionModeRecord{};
   CallerInfo.LocalMode = 0;
   CallerInfo.LocalDisplay = -1;
   CallerInfo.AnsiTerminal = -1;

@@ -7,6 +7,7 @@
 
 #include "door/door.h"
 #include "platform/console.h"
+#include "records/positions.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ void printShadow(int row, int first, int last) {
 
 void DrawBox(int top, int left, int bottom, int right, int style, int frameFg, int frameBg,
              int fillFg, int fillBg, int fillChar, int shadow, std::string_view title) {
-  TrapScope trap(Module::Boxit, 9900);
+  TrapScope trap(Module::Boxit, positions::kBox);
   const FrameStyle& s = styleFor(style);
   const int inner = right - left - 1;
   const bool filled = !(fillFg == 0 && fillBg == 0);

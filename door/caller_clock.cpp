@@ -8,12 +8,13 @@
 #include <climits>
 
 #include "door/door.h"
-#include "records/caller_info.h"
-#include "records/conversions.h"
 #include "door/status_line.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/serial.h"
+#include "records/caller_info.h"
+#include "records/conversions.h"
+#include "records/positions.h"
 
 namespace {
 
@@ -123,7 +124,7 @@ double SecondsUntilSessionLimit() {
 }
 
 void CheckInactivityAt(float reference, double now) {
-  PlacePosition(Module::Vantory, 9908);
+  PlacePosition(Module::Vantory, positions::kInactivity);
   const double idle = IdleSeconds(now, reference);
   SessionClock.inactivityLimit =
       clampToInt16(EffectiveInactivityLimit(SessionClock.inactivityLimit));
@@ -145,7 +146,7 @@ void CheckInactivityAt(float reference, double now) {
 }
 
 void TimeTick() {
-  PlacePosition(Module::Vantory, 5);
+  PlacePosition(Module::Vantory, positions::kTick);
   const ClockReading now = ReadClock();
   RefreshStatusLineAt(now.minuteOfDay, now.hhmm);
   if (SessionTimesAt(now.minuteOfDay).timeLeft < 2) {

@@ -3,22 +3,24 @@
 // log VANTORY.ERR, the big letters of the banner, and the program's end.
 #include "door/error_report.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 
 #include "door/events.h"
 #include "door/state.h"
-#include "records/caller_info.h"
-#include "records/conversions.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
+#include "platform/serial.h"
 #include "platform/system_calls.h"
 #include "platform/view.h"
-
-#include <unistd.h>
-#include "platform/serial.h"
+#include "records/caller_info.h"
+#include "records/conversions.h"
+#include "records/positions.h"
 
 namespace {
 
@@ -133,25 +135,15 @@ void RaiseRuntimeError(int errorNumber) {
   const Module module = static_cast<Module>(state.armedModule);
   const int position = PlacedPosition(module);
   if (module == Module::Vantory) {
-    PlacePosition(Module::Vantory, 4);
+    PlacePosition(Module::Vantory, positions::kDoorTrap);
     showBanner();
   }
   ReportError(errorNumber, position);
 }
 
 bool ReportSwitchesToLocal(int position) {
-  switch (position) {
-    case 10:
-    case 20:
-    case 30:
-    case 40:
-    case 50:
-    case 60:
-    case 70:
-      return true;
-    default:
-      return false;
-  }
+  return std::find(std::begin(positions::kBeforeTheLine), std::end(positions::kBeforeTheLine),
+                   position) != std::end(positions::kBeforeTheLine);
 }
 
 void ReportError(int errorNumber, int position) {
@@ -159,7 +151,7 @@ void ReportError(int errorNumber, int position) {
   state.reportRunning = true;
   state.reporting = true;
   EventsStop();
-  PlacePosition(Module::Display, 9916);
+  PlacePosition(Module::Display, positions::kErrorReport);
 
   // The caller's line is not set up yet: the session stays at the local
   // keyboard. The report itself is shown on the local screen whatever

@@ -11,6 +11,7 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/serial.h"
+#include "records/positions.h"
 #include "records/session_times.h"
 
 namespace {
@@ -61,7 +62,7 @@ void DoorExit(std::string_view mode) {
   // No handler may run any more (a carrier loss during the closing messages
   // would otherwise start a second exit).
   EventsStop();
-  TrapScope trap(Module::Vantory, 9905);
+  TrapScope trap(Module::Vantory, positions::kExit);
 
   if (mode == "Y" || mode == "y") showClosingMessages();
   writeDropFile();

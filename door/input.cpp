@@ -25,6 +25,7 @@
 #include "platform/console_screen.h"
 #include "platform/keyboard.h"
 #include "platform/serial.h"
+#include "records/positions.h"
 
 namespace {
 
@@ -204,7 +205,7 @@ double InputSecondsLeft(double start, double now, float timeout) {
 }
 
 void DoorInput(int maxLength, float timeout, int fg, int bg, bool newLineAtEnd) {
-  PlacePosition(Module::Vantory, 9906);
+  PlacePosition(Module::Vantory, positions::kInput);
   InputResult.clear();
   const double start = now();
   LastActivity = activityStamp(start);

@@ -5,9 +5,10 @@
 #include <string>
 
 #include "door/door.h"
+#include "records/positions.h"
 
 void PressEnter() {
-  PlacePosition(Module::Vantory, 9904);
+  PlacePosition(Module::Vantory, positions::kPressEnter);
   DoorNewLine(1);
   const bool ansi = CallerInfo.AnsiTerminal != 0;
   const int16_t savedRow = CursorRow;
@@ -27,7 +28,7 @@ void PressEnter() {
 }
 
 void PressEnterOrExit() {
-  PlacePosition(Module::Vantory, 9911);
+  PlacePosition(Module::Vantory, positions::kPressEnterOrExit);
   DoorNewLine(1);
   const bool ansi = CallerInfo.AnsiTerminal != 0;
   const int16_t savedRow = CursorRow;

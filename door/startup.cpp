@@ -12,13 +12,13 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
-#include "platform/view.h"
 #include "platform/serial.h"
+#include "platform/view.h"
 #include "platform/wait.h"
+#include "records/positions.h"
 
 namespace {
 
-constexpr int kConfigErrorPosition = 19;
 constexpr size_t kConfigFileLines = 4;
 
 constexpr HotKey kSysopKeys[] = {HotKey::F3, HotKey::F4, HotKey::F5,   HotKey::F7,  HotKey::F8,
@@ -35,7 +35,7 @@ constexpr HotKey kSysopKeys[] = {HotKey::F3, HotKey::F4, HotKey::F5,   HotKey::F
 }
 
 [[noreturn]] void configurationError() {
-  PlacePosition(Module::Vantory, kConfigErrorPosition);
+  PlacePosition(Module::Vantory, positions::kConfigError);
   ConsoleBeep();
   ConsoleNewLine();
   ConsolePrint("Configuration error!  You must specify the path to one of the following:");
@@ -49,7 +49,7 @@ constexpr HotKey kSysopKeys[] = {HotKey::F3, HotKey::F4, HotKey::F5,   HotKey::F
 }
 
 void readConfigurationFile(const std::string& path) {
-  PlacePosition(Module::Vantory, 10);
+  PlacePosition(Module::Vantory, positions::kConfigFile);
   // Lines after the four the file must have are never split off.
   std::vector<std::string> lines;
   CheckDos(ReadDosTextLines(path, lines, kConfigFileLines));
@@ -115,7 +115,7 @@ void DoorStartup() {
   const bool stdioOpen = callerOnStdio && StandardDescriptorsOpen();
   if (!callerOnStdio) ViewOpen();
   InstallSignalHandling();
-  PlacePosition(Module::Vantory, 9907);
+  PlacePosition(Module::Vantory, positions::kStartup);
 
   SessionClock.timeAdjustment = 0;
   // The sysop keys stay off until the caller's record is complete.

@@ -13,10 +13,11 @@
 
 #include "door/caller_clock.h"
 #include "door/door.h"
-#include "records/caller_info.h"
-#include "records/conversions.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "records/caller_info.h"
+#include "records/conversions.h"
+#include "records/positions.h"
 
 namespace {
 
@@ -152,7 +153,7 @@ std::string TimesOnText(int timesOn) {
 }
 
 void RefreshStatusLineAt(int nowMinute, std::string_view hhmm) {
-  TrapScope trap(Module::Display, 22222);
+  TrapScope trap(Module::Display, positions::kStatusRows);
   if (CallerInfo.LocalDisplay == 0) return;
 
   ConsoleViewPrint(1, 25);
@@ -172,7 +173,7 @@ void RefreshStatusLine() {
 }
 
 void ToggleSysopHelp() {
-  TrapScope trap(Module::Display, 11111);
+  TrapScope trap(Module::Display, positions::kKeyHelp);
   if (!SessionClock.sysopHelpShown) {
     SessionClock.sysopHelpShown = true;
     if (CallerInfo.LocalDisplay != 0) drawKeyHelp();

@@ -10,12 +10,13 @@
 #include <string>
 
 #include "door/door.h"
-#include "records/caller_info.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/shell.h"
 #include "platform/view.h"
+#include "records/caller_info.h"
+#include "records/positions.h"
 
 namespace {
 
@@ -76,38 +77,36 @@ std::string SysopNextFlagAfter(const std::string& flag, char letter) {
 void HandleHotKey(HotKey key) {
   switch (key) {
     case HotKey::F3:
-      PlacePosition(Module::Vantory, 7);
+      PlacePosition(Module::Vantory, positions::kPrinter);
       toggleAndShowHelp(CallerInfo.PrinterOn);
       break;
     case HotKey::F4:
-      PlacePosition(Module::Vantory, 8);
+      PlacePosition(Module::Vantory, positions::kPageBell);
       toggleAndShowHelp(CallerInfo.PageBell);
       break;
     case HotKey::F5:
-      PlacePosition(Module::Vantory, 6);
+      PlacePosition(Module::Vantory, positions::kShell);
       SysopShell();
       break;
     case HotKey::F7:
-      PlacePosition(Module::Vantory, 9);
+      PlacePosition(Module::Vantory, positions::kCallerAlarm);
       toggleAndShowHelp(CallerInfo.CallerAlarm);
       break;
-    case HotKey::F8:
-      PlacePosition(Module::Vantory, 0);
-      DoorExit("Y");
+    case HotKey::F8: PlacePosition(Module::Vantory, positions::kSendBack); DoorExit("Y");
     case HotKey::F9:
-      PlacePosition(Module::Vantory, 1);
+      PlacePosition(Module::Vantory, positions::kDisplayKey);
       ToggleLocalDisplay();
       break;
     case HotKey::F10:
-      PlacePosition(Module::Vantory, 2);
+      PlacePosition(Module::Vantory, positions::kChat);
       SysopChat();
       break;
     case HotKey::AltX:
-      PlacePosition(Module::Vantory, 4);
+      PlacePosition(Module::Vantory, positions::kDoorTrap);
       toggleSysopNext('X');
       break;
     case HotKey::AltN:
-      PlacePosition(Module::Vantory, 4);
+      PlacePosition(Module::Vantory, positions::kDoorTrap);
       toggleSysopNext('N');
       break;
   }
@@ -184,7 +183,7 @@ void SysopChat() {
   }
   InputResult = interrupted;
   // The steps after the chat's input report the chat's own position again.
-  PlacePosition(Module::Vantory, 2);
+  PlacePosition(Module::Vantory, positions::kChat);
 
   HotKeyEnable(HotKey::F10, true);
   LastActivity = static_cast<float>(ReadClock().seconds);
@@ -198,11 +197,11 @@ void SysopChat() {
 }
 
 void CarrierLost() {
-  PlacePosition(Module::Vantory, 9901);
+  PlacePosition(Module::Vantory, positions::kCarrierLost);
   endForLostCarrier();
 }
 
 void HandleCarrierEvent() {
-  PlacePosition(Module::Vantory, 3);
+  PlacePosition(Module::Vantory, positions::kCarrierEvent);
   endForLostCarrier();
 }

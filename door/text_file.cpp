@@ -13,6 +13,7 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/serial.h"
+#include "records/positions.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ bool FileExists(std::string_view name) {
 }
 
 void ShowTextFile(std::string& name, int pauseAfter, int clearFirst) {
-  PlacePosition(Module::Vantory, 9914);
+  PlacePosition(Module::Vantory, positions::kTextFile);
   name = TrimBlanks(name);
   if (!FileExists(name)) {
     DoorNewLine(1);
@@ -68,14 +69,14 @@ void ShowTextFile(std::string& name, int pauseAfter, int clearFirst) {
   else
     DoorPrint("", {.row = 1, .col = 1});
 
-  PlacePosition(Module::Vantory, 9916);
+  PlacePosition(Module::Vantory, positions::kTextFileRead);
   std::vector<std::string> lines;
   CheckDos(ReadDosTextLines(name, lines));
 
-  PlacePosition(Module::Vantory, 9917);
+  PlacePosition(Module::Vantory, positions::kTextFileKind);
   const bool ansiScreen = !lines.empty() && lines.front().find(EscChar + "[s") != std::string::npos;
 
-  PlacePosition(Module::Vantory, 9918);
+  PlacePosition(Module::Vantory, positions::kTextFileSend);
   if (ansiScreen)
     sendAnsiScreen(lines);
   else
@@ -87,7 +88,7 @@ void ShowTextFile(std::string& name, int pauseAfter, int clearFirst) {
 }
 
 void ProbeAnsi() {
-  PlacePosition(Module::Vantory, 9903);
+  PlacePosition(Module::Vantory, positions::kAnsiProbe);
   if (!remote()) {
     CallerInfo.AnsiTerminal = -1;
     return;

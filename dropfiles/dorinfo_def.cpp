@@ -6,19 +6,19 @@
 #include <string>
 #include <vector>
 
-#include "records/caller_info.h"
-#include "records/conversions.h"
-#include "records/session_times.h"
 #include "dropfiles/drop_files.h"
 #include "dropfiles/line_table.h"
 #include "platform/clock.h"
+#include "records/caller_info.h"
+#include "records/conversions.h"
+#include "records/positions.h"
+#include "records/session_times.h"
 
 namespace {
 
 using namespace drop_lines;
 
 constexpr size_t kRequiredLines = 12;
-constexpr int kPosition = 40;  // failures are reported at this position
 
 // Exactly COM1 to COM4 name their port; COM0 is the local keyboard; anything
 // else is taken as COM1.
@@ -96,7 +96,7 @@ int16_t nodeFromPath(const std::string& path) {
 DropFileResult ReadDorinfoDef(const std::string& path, CallerInfoRecord& caller) {
   caller.DropFileKind = DropKind::DorinfoDef;
   std::vector<std::string> lines;
-  const DropFileResult result = readDropFileLines(path, kPosition, kRequiredLines,
+  const DropFileResult result = readDropFileLines(path, positions::kDorinfoDef, kRequiredLines,
                                                   kDorinfo.size(), kBrightRedMessage, lines);
   if (!result.ok()) return result;
   readLines(kDorinfo, lines, caller);

@@ -333,8 +333,6 @@ void SerialSetUtf8(bool on) {
   state.utf8 = on;
 }
 
-bool SerialUtf8() { return state.utf8; }
-
 int SerialCarrierLost() {
   if (!lineOpen()) return 0;
   SerialCollect();

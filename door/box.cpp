@@ -2,10 +2,13 @@
 // and with a drop shadow, drawn through DoorPrint so the caller and the local
 // screen get the same box. The shadow repeats what the local screen already
 // shows under it, darkened.
+#include "door/box.h"
+
 #include <string>
 #include <string_view>
 
-#include "door/door.h"
+#include "door/error_report.h"
+#include "door/output.h"
 #include "platform/console.h"
 #include "records/positions.h"
 

@@ -7,8 +7,13 @@
 #include <algorithm>
 #include <climits>
 
-#include "door/door.h"
+#include "door/error_report.h"
+#include "door/events.h"
+#include "door/exit.h"
+#include "door/output.h"
+#include "door/state.h"
 #include "door/status_line.h"
+#include "door/sysop.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/serial.h"

@@ -14,11 +14,9 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"
-#include "platform/keyboard.h"
 #include "platform/serial.h"
 #include "platform/system_calls.h"
 #include "platform/view.h"
-#include "records/caller_info.h"
 #include "records/conversions.h"
 #include "records/positions.h"
 
@@ -114,8 +112,6 @@ void PlacePosition(Module module, int position) {
   state.placedPositions[static_cast<int>(module)] = position;
 }
 
-int PlacedPosition(Module module) { return state.placedPositions[static_cast<int>(module)]; }
-
 TrapScope::TrapScope(Module module) : saved_(state.armedModule) {
   state.armedModule = static_cast<int>(module);
 }
@@ -133,7 +129,7 @@ void RaiseRuntimeError(int errorNumber) {
   // Without any armed trap the failure counts as the game's own (position 0).
   if (state.armedModule < 0) ReportError(errorNumber, 0);
   const Module module = static_cast<Module>(state.armedModule);
-  const int position = PlacedPosition(module);
+  const int position = state.placedPositions[static_cast<int>(module)];
   if (module == Module::Vantory) {
     PlacePosition(Module::Vantory, positions::kDoorTrap);
     showBanner();

@@ -13,7 +13,6 @@ enum class Module { Tickora, Vantory, Display, Boxit, Bltsubs, Getsys, Putsys };
 // Places a position number in a module (the number a failure in that module
 // reports until the next placement).
 void PlacePosition(Module module, int position);
-int PlacedPosition(Module module);
 
 // Arms a module's trap for the lifetime of the scope (the innermost armed trap
 // takes a failure). Optionally places a position on entry.

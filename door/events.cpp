@@ -6,8 +6,8 @@
 
 #include <algorithm>
 
-#include "door/door.h"
-#include "door/status_line.h"
+#include "door/caller_clock.h"
+#include "door/state.h"
 #include "door/sysop.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"

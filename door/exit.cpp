@@ -5,14 +5,17 @@
 
 #include <string>
 
-#include "door/door.h"
+#include "door/caller_clock.h"
+#include "door/error_report.h"
+#include "door/events.h"
+#include "door/output.h"
+#include "door/state.h"
 #include "dropfiles/drop_files.h"
-#include "platform/clock.h"
 #include "platform/console.h"
-#include "platform/files.h"
 #include "platform/serial.h"
+#include "records/caller_info.h"
+#include "records/conversions.h"
 #include "records/positions.h"
-#include "records/session_times.h"
 
 namespace {
 

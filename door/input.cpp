@@ -18,13 +18,19 @@
 #include <cmath>
 #include <string>
 
-#include "door/door.h"
+#include "door/caller_clock.h"
+#include "door/error_report.h"
+#include "door/events.h"
+#include "door/output.h"
+#include "door/state.h"
 #include "door/status_line.h"
+#include "door/sysop.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/console_screen.h"
 #include "platform/keyboard.h"
 #include "platform/serial.h"
+#include "records/caller_info.h"
 #include "records/positions.h"
 
 namespace {

@@ -5,13 +5,20 @@
 // keeps its own cursor bookkeeping (CursorRow, CursorCol) and positions ANSI
 // callers absolutely before every piece, so both screens stay in step. Texts
 // may carry one pair of highlight markers that colours the text between them.
+#include "door/output.h"
+
 #include <algorithm>
 #include <string>
 #include <string_view>
 
-#include "door/door.h"
+#include "door/error_report.h"
+#include "door/events.h"
+#include "door/state.h"
+#include "door/status_line.h"
 #include "platform/console.h"
 #include "platform/serial.h"
+#include "records/caller_info.h"
+#include "records/conversions.h"
 #include "records/positions.h"
 
 namespace {

@@ -2,9 +2,15 @@
 // PressEnterOrExit between the pages of a text file. ANSI callers get a
 // blinking prompt on row 23 that is wiped again afterwards; other callers an
 // ordinary line.
+#include "door/prompts.h"
+
 #include <string>
 
-#include "door/door.h"
+#include "door/error_report.h"
+#include "door/input.h"
+#include "door/output.h"
+#include "door/state.h"
+#include "records/caller_info.h"
 #include "records/positions.h"
 
 void PressEnter() {

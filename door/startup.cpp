@@ -4,9 +4,12 @@
 // keys, the 30-second timer and the caller's line (door/line_choice.h).
 #include "door/startup.h"
 
-#include "door/door.h"
+#include "door/caller_clock.h"
+#include "door/error_report.h"
+#include "door/events.h"
 #include "door/line_choice.h"
-#include "door/status_line.h"
+#include "door/output.h"
+#include "door/state.h"
 #include "dropfiles/drop_files.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -15,6 +18,8 @@
 #include "platform/serial.h"
 #include "platform/view.h"
 #include "platform/wait.h"
+#include "records/caller_info.h"
+#include "records/conversions.h"
 #include "records/positions.h"
 
 namespace {

@@ -12,12 +12,14 @@
 #include <string>
 
 #include "door/caller_clock.h"
-#include "door/door.h"
+#include "door/error_report.h"
+#include "door/state.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "records/caller_info.h"
 #include "records/conversions.h"
 #include "records/positions.h"
+#include "records/session_times.h"
 
 namespace {
 

@@ -13,5 +13,8 @@ std::string FormatRightAligned(int value, int width, bool commas);
 std::string TimesOnText(int timesOn);
 
 // With the local display on, draws the status rows for the given minute of
-// the day, with hhmm as the time of day.
+// the day, with hhmm as the time of day; RefreshStatusLine for the clock now.
 void RefreshStatusLineAt(int nowMinute, std::string_view hhmm);
+void RefreshStatusLine();
+// HOME: the key help on the status rows, or the status rows again.
+void ToggleSysopHelp();

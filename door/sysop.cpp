@@ -9,7 +9,14 @@
 
 #include <string>
 
-#include "door/door.h"
+#include "door/caller_clock.h"
+#include "door/error_report.h"
+#include "door/events.h"
+#include "door/exit.h"
+#include "door/input.h"
+#include "door/output.h"
+#include "door/state.h"
+#include "door/status_line.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
@@ -32,9 +39,15 @@ void toggleAndShowHelp(int16_t& flag) {
   ToggleSysopHelp();
 }
 
+// The sysop-next flag after Alt-X ('X') or Alt-N ('N'): the key's letter, or
+// a blank when the flag already holds it.
+std::string sysopNextFlagAfter(const std::string& flag, char letter) {
+  return flag == std::string(1, letter) ? " " : std::string(1, letter);
+}
+
 void toggleSysopNext(char letter) {
   if (!PcbSession()) return;
-  CallerInfo.PcbSysopFlag = SysopNextFlagAfter(CallerInfo.PcbSysopFlag, letter);
+  CallerInfo.PcbSysopFlag = sysopNextFlagAfter(CallerInfo.PcbSysopFlag, letter);
   if (CallerInfo.LocalDisplay != 0) RefreshStatusLine();
 }
 
@@ -62,16 +75,71 @@ void fillStatusRows() {
   DoorExit("N");
 }
 
+void ToggleLocalDisplay() {
+  if (CallerInfo.LocalDisplay == 0) {
+    HotKeyEnable(HotKey::F10, true);
+    CallerInfo.LocalDisplay = -1;
+    ConsoleViewPrint(1, 25);
+    fillStatusRows();
+    ConsoleColor(7, 0);
+    ConsoleViewPrint(1, 23);
+    ConsoleLocate(1, 1);
+    ConsoleShowCursor(true);
+    RefreshStatusLine();
+    return;
+  }
+  CallerInfo.LocalDisplay = 0;
+  HotKeyEnable(HotKey::F10, false);
+  ConsoleViewPrint(1, 25);
+  ConsoleColor(7, 0);
+  ConsoleLocate(1, 1);
+  ConsoleShowCursor(false);
+  ConsoleCls();
+}
+
+void SysopChat() {
+  LastActivity = static_cast<float>(ReadClock().seconds);
+  HotKeyEnable(HotKey::F10, false);
+
+  DoorClearScreen();
+  DoorPrint("Sysop CHAT active at " + ReadClock().hhmm, {.newline = true});
+
+  const int chatStart = MinuteOfDay();
+  ChatActive = true;
+  CursorRow = 3;
+  CursorCol = 1;
+  ConsoleLocate(3, 1);
+
+  // The chat runs inside whatever input it interrupted. It starts from an
+  // empty line, so that F10 always opens a chat (an ESC left by an earlier
+  // chat would end it at once), and gives the interrupted input its text back.
+  const std::string interrupted = InputResult;
+  InputResult.clear();
+  while (InputResult != EscChar) {
+    DoorInput(0, 0, 10, 0);
+    ConsoleLocate(CursorRow, CursorCol);
+  }
+  InputResult = interrupted;
+  // The steps after the chat's input report the chat's own position again.
+  PlacePosition(Module::Vantory, positions::kChat);
+
+  HotKeyEnable(HotKey::F10, true);
+  LastActivity = static_cast<float>(ReadClock().seconds);
+
+  DoorNewLine(2);
+  DoorPrint("Sysop CHAT ended at " + ReadClock().hhmm, {.newline = true});
+
+  // The chat's minutes are given back to the caller.
+  AdjustTime(ChatMinutes(chatStart, MinuteOfDay()));
+  ChatActive = false;
+}
+
 }  // namespace
 
 int ChatMinutes(int startMinute, int endMinute) {
   int minutes = endMinute - startMinute;
   if (minutes < 0) minutes += kMinutesPerDay;
   return minutes;
-}
-
-std::string SysopNextFlagAfter(const std::string& flag, char letter) {
-  return flag == std::string(1, letter) ? " " : std::string(1, letter);
 }
 
 void HandleHotKey(HotKey key) {
@@ -135,65 +203,6 @@ void SysopShell() {
   DoorPrint("I'm back. Thanks for waiting!", {.fg = 11, .newline = true, .centre = true});
   DoorNewLine(1);
   DoorPrint("Press ENTER to continue", {.fg = 11, .newline = true, .centre = true});
-}
-
-void ToggleLocalDisplay() {
-  if (CallerInfo.LocalDisplay == 0) {
-    HotKeyEnable(HotKey::F10, true);
-    CallerInfo.LocalDisplay = -1;
-    ConsoleViewPrint(1, 25);
-    fillStatusRows();
-    ConsoleColor(7, 0);
-    ConsoleViewPrint(1, 23);
-    ConsoleLocate(1, 1);
-    ConsoleShowCursor(true);
-    RefreshStatusLine();
-    return;
-  }
-  CallerInfo.LocalDisplay = 0;
-  HotKeyEnable(HotKey::F10, false);
-  ConsoleViewPrint(1, 25);
-  ConsoleColor(7, 0);
-  ConsoleLocate(1, 1);
-  ConsoleShowCursor(false);
-  ConsoleCls();
-}
-
-void SysopChat() {
-  LastActivity = static_cast<float>(ReadClock().seconds);
-  HotKeyEnable(HotKey::F10, false);
-
-  DoorClearScreen();
-  DoorPrint("Sysop CHAT active at " + ReadClock().hhmm, {.newline = true});
-
-  const int chatStart = MinuteOfDay();
-  ChatActive = true;
-  CursorRow = 3;
-  CursorCol = 1;
-  ConsoleLocate(3, 1);
-
-  // The chat runs inside whatever input it interrupted. It starts from an
-  // empty line, so that F10 always opens a chat (an ESC left by an earlier
-  // chat would end it at once), and gives the interrupted input its text back.
-  const std::string interrupted = InputResult;
-  InputResult.clear();
-  while (InputResult != EscChar) {
-    DoorInput(0, 0, 10, 0);
-    ConsoleLocate(CursorRow, CursorCol);
-  }
-  InputResult = interrupted;
-  // The steps after the chat's input report the chat's own position again.
-  PlacePosition(Module::Vantory, positions::kChat);
-
-  HotKeyEnable(HotKey::F10, true);
-  LastActivity = static_cast<float>(ReadClock().seconds);
-
-  DoorNewLine(2);
-  DoorPrint("Sysop CHAT ended at " + ReadClock().hhmm, {.newline = true});
-
-  // The chat's minutes are given back to the caller.
-  AdjustTime(ChatMinutes(chatStart, MinuteOfDay()));
-  ChatActive = false;
 }
 
 void CarrierLost() {

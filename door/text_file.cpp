@@ -5,14 +5,22 @@
 // sent in one piece; any other file goes line by line in pages of 21 lines
 // with a prompt between pages. The local copy goes through the console
 // device, whose ANSI interpreter renders ANSI screens for the sysop.
+#include "door/text_file.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "door/door.h"
+#include "door/error_report.h"
+#include "door/events.h"
+#include "door/output.h"
+#include "door/prompts.h"
+#include "door/state.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/serial.h"
+#include "records/caller_info.h"
+#include "records/conversions.h"
 #include "records/positions.h"
 
 namespace {

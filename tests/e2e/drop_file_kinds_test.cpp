@@ -146,6 +146,12 @@ const std::vector<std::string> kSfdoorsLines = {
     "1",     "60",         "0",      "150.5", "1500",  "2750.25", "217-555-0142", "Springfield, IL",  // 25-32
 };
 
+// DOOR32.SYS of a local session (comm type 0) with 45 minutes left; only
+// the minutes go back changed.
+const std::vector<std::string> kDoor32Lines = {
+    "0", "0", "38400", "Chalkboard BBS 1.0", "5", "JOHN SMITH", "Moneybags", "100", "45", "1", "1",
+};
+
 std::vector<std::string> With(std::vector<std::string> lines, const std::map<int, std::string>& changes) {
   for (const auto& [line, text] : changes) lines[static_cast<size_t>(line - 1)] = text;
   return lines;
@@ -240,6 +246,12 @@ const std::vector<Kind>& Kinds() {
          // No logon minute in the file: the minutes are counted from the
          // door's start, and none of them is written back.
          return Files{{"SFDOORS.DAT", DosText(With(kSfdoorsLines, {{2, "Jane Doe"}, {7, Num(45 - e)}}))}};
+       }},
+      {"Door32Sys", "DOOR32.SYS", false, SIGTERM,
+       [](const DoorSession&) { return Files{{"DOOR32.SYS", DosText(kDoor32Lines)}}; },
+       [](const DoorSession&, int e) {
+         // The door's start stands for the logon.
+         return Files{{"DOOR32.SYS", DosText(With(kDoor32Lines, {{9, Num(45 - e)}}))}};
        }},
   };
   return kinds;

@@ -50,10 +50,13 @@ std::string differences(const DoorSession& door) {
   return out.str();
 }
 
+// The sysop's view is drawn when the door next waits, so the screens are
+// compared once they agree or the time is up.
 ::testing::AssertionResult sameScreens(DoorSession& door, const char* step) {
-  door.pump(0.3);
+  if (door.waitUntil([&] { return differences(door).empty(); }, 5)) {
+    return ::testing::AssertionSuccess();
+  }
   const std::string diff = differences(door);
-  if (diff.empty()) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << step << ":\n"
                                        << diff << "caller:\n"
                                        << door.callerScreenDump() << "sysop:\n"

@@ -2,13 +2,13 @@
 # Installs the Debian packages that building and testing need, when missing:
 # the toolchain, ncursesw (the local console), GoogleTest and Google
 # Benchmark, libvterm (the caller's screen in end-to-end tests), faketime,
-# and clang's runtime libraries (libFuzzer and the sanitizers, for the fuzz
-# targets).
+# clang's runtime libraries (libFuzzer and the sanitizers, for the fuzz
+# targets) and clang-format (the formatting check).
 # A user who is not root goes through sudo, or is told what to run as root.
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
+  cmake ninja-build g++ clang libclang-rt-14-dev clang-format pkg-config
   libncurses-dev
   libgtest-dev libgmock-dev googletest
   libbenchmark-dev

@@ -7,6 +7,7 @@
 // rewritten as number lines (no leading blank).
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dropfiles/drop_files.h"
@@ -164,6 +165,11 @@ DropFileResult ReadDoorSys(const std::string& path, CallerInfoRecord& caller) {
   for (std::string& line : lines) line = TrimBlanks(line);
   readLines(kDoorSys, lines, caller);
   return {};
+}
+
+std::string DoorSysBesideUserinfo(std::string_view userinfoPath) {
+  const size_t keep = userinfoPath.size() >= 12 ? userinfoPath.size() - 12 : 0;
+  return std::string(userinfoPath.substr(0, keep)) + "DOOR.SYS";
 }
 
 DropFileResult ReadUserinfoDat(const std::string& path, CallerInfoRecord& caller) {

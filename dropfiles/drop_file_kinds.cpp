@@ -1,7 +1,6 @@
 // Finding a drop-file kind in the table: by the end of the drop file's name
 // (as the start-up chooses the reader) or by the kind itself (as the exit
 // chooses the writer).
-#include <string>
 #include <string_view>
 
 #include "dropfiles/drop_files.h"
@@ -37,9 +36,4 @@ const DropFileKindEntry* DropFileEntryForKind(DropKind kind) {
 DropKind DropFileKindForPath(std::string_view dropFilePath) {
   const DropFileKindEntry* entry = DropFileEntryForPath(dropFilePath);
   return entry == nullptr ? DropKind::None : entry->kind;
-}
-
-std::string DoorSysBesideUserinfo(std::string_view userinfoPath) {
-  const size_t keep = userinfoPath.size() >= 12 ? userinfoPath.size() - 12 : 0;
-  return std::string(userinfoPath.substr(0, keep)) + "DOOR.SYS";
 }

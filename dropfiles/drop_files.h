@@ -73,6 +73,8 @@ DropFileResult WriteDoorSys(const std::string& path, const CallerInfoRecord& cal
 DropFileResult ReadUserinfoDat(const std::string& path, CallerInfoRecord& caller);
 DropFileResult WriteUserinfoDat(const std::string& path, const CallerInfoRecord& caller,
                                 const SessionTimes& times);
+// The DOOR.SYS in the directory of a path ending in USERINFO.DAT.
+std::string DoorSysBesideUserinfo(std::string_view userinfoPath);
 
 DropFileResult ReadPcboardSys(const std::string& path, CallerInfoRecord& caller);
 DropFileResult WritePcboardSys(const std::string& path, const CallerInfoRecord& caller,
@@ -138,6 +140,3 @@ const DropFileKindEntry* DropFileEntryForPath(std::string_view dropFilePath);
 const DropFileKindEntry* DropFileEntryForKind(DropKind kind);
 // The kind an (upper-case) path names; DropKind::None when none matches.
 DropKind DropFileKindForPath(std::string_view dropFilePath);
-
-// The DOOR.SYS in the directory of a path ending in USERINFO.DAT.
-std::string DoorSysBesideUserinfo(std::string_view userinfoPath);

@@ -65,7 +65,7 @@ void makeMarket() {
 int main() {
   char pattern[] = "/tmp/game_bench.XXXXXX";
   if (mkdtemp(pattern) == nullptr || chdir(pattern) != 0) return 1;
-  CallerInfo.LocalMode = 1;
+  SessionMode.LocalMode = 1;
   CallerInfo.LocalDisplay = 0;
   CallerInfo.FullName = "The Last Caller";
 

@@ -3,6 +3,9 @@
 // log VANTORY.ERR, the big letters of the banner, and the program's end.
 #include "door/error_report.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <exception>
@@ -11,17 +14,14 @@
 #include "door/failure_notice.h"
 #include "door/sysop_log.h"
 #include "door/state.h"
-#include "records/caller_info.h"
-#include "records/conversions.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"
-#include "platform/keyboard.h"
+#include "platform/serial.h"
 #include "platform/system_calls.h"
 #include "platform/view.h"
-
-#include <unistd.h>
-#include "platform/serial.h"
+#include "records/conversions.h"
+#include "records/positions.h"
 
 namespace {
 
@@ -97,8 +97,6 @@ void PlacePosition(Module module, int position) {
   state.placedPositions[static_cast<int>(module)] = position;
 }
 
-int PlacedPosition(Module module) { return state.placedPositions[static_cast<int>(module)]; }
-
 TrapScope::TrapScope(Module module) : saved_(state.armedModule) {
   state.armedModule = static_cast<int>(module);
 }
@@ -109,6 +107,8 @@ TrapScope::TrapScope(Module module, int position) : TrapScope(module) {
 
 TrapScope::~TrapScope() { state.armedModule = saved_; }
 
+int PlacedPosition(Module module) { return state.placedPositions[static_cast<int>(module)]; }
+
 void RaiseRuntimeError(int errorNumber) {
   if (state.reporting) EndProgram();
   state.reporting = true;
@@ -116,27 +116,17 @@ void RaiseRuntimeError(int errorNumber) {
   // Without any armed trap the failure counts as the game's own (position 0).
   if (state.armedModule < 0) ReportError(errorNumber, 0);
   const Module module = static_cast<Module>(state.armedModule);
-  const int position = PlacedPosition(module);
+  const int position = state.placedPositions[static_cast<int>(module)];
   if (module == Module::Vantory) {
-    PlacePosition(Module::Vantory, 4);
+    PlacePosition(Module::Vantory, positions::kDoorTrap);
     showBanner();
   }
   ReportError(errorNumber, position);
 }
 
 bool ReportSwitchesToLocal(int position) {
-  switch (position) {
-    case 10:
-    case 20:
-    case 30:
-    case 40:
-    case 50:
-    case 60:
-    case 70:
-      return true;
-    default:
-      return false;
-  }
+  return std::find(std::begin(positions::kBeforeTheLine), std::end(positions::kBeforeTheLine),
+                   position) != std::end(positions::kBeforeTheLine);
 }
 
 void ReportError(int errorNumber, int position) {
@@ -144,18 +134,17 @@ void ReportError(int errorNumber, int position) {
   state.reportRunning = true;
   state.reporting = true;
   EventsStop();
-  PlacePosition(Module::Display, 9916);
+  PlacePosition(Module::Display, positions::kErrorReport);
 
-  if (ReportSwitchesToLocal(position)) {
-    CallerInfo.LocalMode = 1;
-    CallerInfo.LocalDisplay = -1;
-  }
+  // The caller's line is not set up yet: the session stays at the local
+  // keyboard. The report itself is shown on the local screen whatever
+  // LocalDisplay says, and the caller gets nothing.
+  if (ReportSwitchesToLocal(position)) SessionMode.LocalMode = 1;
   const std::string text = ErrorText(errorNumber);
   // The caller is told first, where a notice asks for it: the sysop's report
   // below waits for seconds.
   TellCallerOfFailure(errorNumber);
 
-  // Shown on the local screen whatever LocalDisplay says.
   ConsoleColor(28, 0);
   ConsoleBeep();
   ConsoleNewLine();

@@ -13,6 +13,8 @@ enum class Module { Tickora, Vantory, Display, Boxit, Bltsubs, Getsys, Putsys };
 // Places a position number in a module (the number a failure in that module
 // reports until the next placement).
 void PlacePosition(Module module, int position);
+// The position number last placed in a module (for a failure that is logged
+// where the game lives through it).
 int PlacedPosition(Module module);
 
 // Arms a module's trap for the lifetime of the scope (the innermost armed trap

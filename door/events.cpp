@@ -6,8 +6,8 @@
 
 #include <algorithm>
 
-#include "door/door.h"
-#include "door/status_line.h"
+#include "door/caller_clock.h"
+#include "door/state.h"
 #include "door/sysop.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
@@ -160,7 +160,7 @@ void TimerArm(bool enabled) {
 void WaitForDoorActivity(double seconds) {
   // Input already taken into the door's queues is handled before any wait:
   // the caller takes one byte and one key per pass.
-  if (CallerInfo.LocalMode == 0 && SerialBuffered() > 0) return;
+  if (SessionMode.LocalMode == 0 && SerialBuffered() > 0) return;
   if (ConsoleKeyWaiting()) return;
 
   double timeout = seconds >= 0 ? seconds : kNoDeadline;

@@ -5,13 +5,17 @@
 
 #include <string>
 
-#include "door/door.h"
+#include "door/caller_clock.h"
+#include "door/error_report.h"
+#include "door/events.h"
+#include "door/output.h"
+#include "door/state.h"
 #include "dropfiles/drop_files.h"
-#include "platform/clock.h"
 #include "platform/console.h"
-#include "platform/files.h"
 #include "platform/serial.h"
-#include "records/session_times.h"
+#include "records/caller_info.h"
+#include "records/conversions.h"
+#include "records/positions.h"
 
 void ShowClosingMessages() {
   DoorNewLine(2);
@@ -28,7 +32,7 @@ void ShowClosingMessages() {
   // The caller goes back to the BBS in the terminal's own colours, not in the
   // bright white the last message left: a BBS that writes plain text next
   // (one that ran the door on its own terminal, with --stdio) shows it so.
-  if (CallerInfo.LocalMode == 0 && CallerInfo.AnsiTerminal != 0) SerialSendString(EscChar + "[0m");
+  if (SessionMode.LocalMode == 0 && CallerInfo.AnsiTerminal != 0) SerialSendString(EscChar + "[0m");
 }
 
 int WriteDropFileBack() {
@@ -71,11 +75,11 @@ void DoorExit(std::string_view mode) {
   // No handler may run any more (a carrier loss during the closing messages
   // would otherwise start a second exit).
   EventsStop();
-  TrapScope trap(Module::Vantory, 9905);
+  TrapScope trap(Module::Vantory, positions::kExit);
 
   if (mode == "Y" || mode == "y") ShowClosingMessages();
   writeDropFile();
-  if (CallerInfo.LocalMode == 0 && SerialIsOpen()) {
+  if (SessionMode.LocalMode == 0 && SerialIsOpen()) {
     SerialArmCarrierEvent(false);
     SerialClose();
   }

@@ -22,6 +22,18 @@ struct SessionClockRecord {
 };
 extern SessionClockRecord SessionClock;
 
+// What the session does with the caller's line, apart from what the drop
+// file said: CallerInfo keeps that, for the writer at exit. A caller handed
+// over on the command line is remote over a drop file that says local.
+struct SessionModeRecord {
+  // flag (1): no caller on a line; nothing is sent to it or read from it.
+  // Set by the start-up from the line it chose; back to remote when the
+  // line's refresh finds the carrier, to local for a report of a failure
+  // before the line was set up.
+  int16_t LocalMode = 0;
+};
+extern SessionModeRecord SessionMode;
+
 // Output bookkeeping.
 extern int16_t CursorRow;  // 1..23 after every DoorPrint
 extern int16_t CursorCol;  // 1..80

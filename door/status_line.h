@@ -13,7 +13,7 @@ std::string FormatRightAligned(int value, int width, bool commas);
 std::string TimesOnText(int timesOn);
 
 // With the local display on, draws the status rows for the given minute of
-// the day, with hhmm as the time of day.
+// the day, with hhmm as the time of day; RefreshStatusLine for the clock now.
 void RefreshStatusLineAt(int nowMinute, std::string_view hhmm);
 
 // With the local display on, paints the status rows anew (the status display
@@ -21,3 +21,6 @@ void RefreshStatusLineAt(int nowMinute, std::string_view hhmm);
 // wrote over them, a text file's own clear screen, and leaves the local
 // cursor where that left it.
 void RepaintStatusRows();
+void RefreshStatusLine();
+// HOME: the key help on the status rows, or the status rows again.
+void ToggleSysopHelp();

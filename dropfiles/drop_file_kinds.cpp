@@ -40,11 +40,6 @@ DropKind DropFileKindForPath(std::string_view dropFilePath) {
   return entry == nullptr ? DropKind::None : entry->kind;
 }
 
-std::string DoorSysBesideUserinfo(std::string_view userinfoPath) {
-  const size_t keep = userinfoPath.size() >= 12 ? userinfoPath.size() - 12 : 0;
-  return std::string(userinfoPath.substr(0, keep)) + "DOOR.SYS";
-}
-
 std::string PcboardSysBesideUsersSys(std::string_view usersSysPath) {
   const size_t keep = usersSysPath.size() >= 9 ? usersSysPath.size() - 9 : 0;
   return std::string(usersSysPath.substr(0, keep)) + "PCBOARD.SYS";

@@ -16,12 +16,13 @@
 #include <string>
 #include <vector>
 
-#include "records/caller_info.h"
-#include "records/conversions.h"
-#include "records/session_times.h"
 #include "dropfiles/drop_files.h"
 #include "dropfiles/line_table.h"
 #include "platform/files.h"
+#include "records/caller_info.h"
+#include "records/conversions.h"
+#include "records/positions.h"
+#include "records/session_times.h"
 
 namespace {
 
@@ -484,8 +485,11 @@ DropFileResult writePcbSys(const std::string& path, const WriteBack& from) {
 }
 
 // The position numbers of the readers' steps, one for each file opened.
-constexpr int kPcbSysPositions[] = {50, 60, 70};  // PCBOARD.SYS, PCBOARD.DAT, users file
-constexpr int kUsersSysPositions[] = {80, 90, 100, 110};  // the same three, then USERS.SYS
+constexpr int kPcbSysPositions[] = {positions::kPcboardSys, positions::kPcboardDat,
+                                    positions::kPcbUsersFile};
+constexpr int kUsersSysPositions[] = {positions::kUsersSysPcboardSys,
+                                      positions::kUsersSysPcboardDat, positions::kUsersSysUsersFile,
+                                      positions::kUsersSys};
 
 }  // namespace
 

@@ -1,6 +1,5 @@
 // The tickora program: one visit of one caller, or what the program says
 // about itself when asked.
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <exception>
@@ -12,25 +11,9 @@
 #include "door/state.h"
 #include "game/session.h"
 #include "game/usage.h"
-#include "platform/system_calls.h"
+#include "platform/descriptors.h"
 
 namespace {
-
-void writeAll(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = Sys().write(fd, text.data() + done, text.size() - done);
-    if (n <= 0) return;
-    done += static_cast<size_t>(n);
-  }
-}
-
-bool sameFile(int a, int b) {
-  struct stat sa {};
-  struct stat sb {};
-  if (Sys().fstat(a, &sa) != 0 || Sys().fstat(b, &sb) != 0) return false;
-  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino && sa.st_rdev == sb.st_rdev;
-}
 
 // A refused command line is told on standard error, which is the sysop's
 // terminal or the BBS's log, with the usage after it; but never when the
@@ -38,19 +21,18 @@ bool sameFile(int a, int b) {
 // is that same line.
 void refuse(const ProgramArguments& arguments) {
   const bool callerOnStdio = arguments.options.line == CallerLineKind::Stdio;
-  if (callerOnStdio &&
-      (sameFile(STDERR_FILENO, STDIN_FILENO) || sameFile(STDERR_FILENO, STDOUT_FILENO))) {
+  if (callerOnStdio && (SameFile(STDERR_FILENO, STDIN_FILENO) || SameFile(STDERR_FILENO, STDOUT_FILENO))) {
     return;
   }
-  writeAll(STDERR_FILENO, "tickora: " + arguments.problem + "\n" + UsageText());
+  WriteAll(STDERR_FILENO, "tickora: " + arguments.problem + "\n" + UsageText());
 }
 
 int run(int argc, char** argv) {
   const ProgramArguments arguments =
       ParseProgramArguments(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
   switch (arguments.action) {
-    case ProgramAction::Help: writeAll(STDOUT_FILENO, UsageText()); return 0;
-    case ProgramAction::Version: writeAll(STDOUT_FILENO, VersionText()); return 0;
+    case ProgramAction::Help: WriteAll(STDOUT_FILENO, UsageText()); return 0;
+    case ProgramAction::Version: WriteAll(STDOUT_FILENO, VersionText()); return 0;
     case ProgramAction::Refuse: refuse(arguments); return 0;
     case ProgramAction::Run: break;
   }
@@ -68,9 +50,9 @@ int main(int argc, char** argv) {
   try {
     return run(argc, argv);
   } catch (const std::exception& failure) {
-    writeAll(STDERR_FILENO, std::string("tickora: ") + failure.what() + "\n");
+    WriteAll(STDERR_FILENO, std::string("tickora: ") + failure.what() + "\n");
   } catch (...) {
-    writeAll(STDERR_FILENO, "tickora: an exception of no standard kind\n");
+    WriteAll(STDERR_FILENO, "tickora: an exception of no standard kind\n");
   }
   return kDoorFailedExitCode;
 }

@@ -13,6 +13,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "platform/descriptors.h"
 #include "platform/paths.h"
 #include "platform/system_calls.h"
 
@@ -45,21 +46,10 @@ int closeChecked(int fd) {
   return DosErrorFromErrno(errno);
 }
 
+// A device that takes no more is a full disk.
 int writeAll(int fd, std::string_view bytes) {
-  const char* next = bytes.data();
-  size_t left = bytes.size();
-  while (left > 0) {
-    long written = Sys().write(fd, next, left);
-    if (written > 0) {
-      next += written;
-      left -= static_cast<size_t>(written);
-    } else if (written == 0) {
-      return 61;  // the device takes no more: a full disk
-    } else if (errno != EINTR) {
-      return DosErrorFromErrno(errno);
-    }
-  }
-  return 0;
+  const int err = WriteAll(fd, bytes);
+  return err == 0 ? 0 : DosErrorFromErrno(err);
 }
 
 // The entry of dir whose name equals name ignoring case; the exact spelling

@@ -443,6 +443,21 @@ const PeerCase kPeerCases[] = {
      Ending::CarrierLost},
 };
 
+// The door has read and answered everything the peer sent before: its
+// refusal of an option no one knows, asked for now, has come back. It adds
+// one negotiation and its answer.
+constexpr unsigned char kUnknownOption = 200;
+::testing::AssertionResult Synced(DoorSession& door) {
+  const auto refusals = [&] {
+    const std::vector<std::string>& commands = door.telnet()->commands();
+    return std::count(commands.begin(), commands.end(), "WONT " + std::to_string(kUnknownOption));
+  };
+  const auto before = refusals();
+  door.sendToCallerRaw(TelnetPeer::command(TelnetPeer::kDo, kUnknownOption));
+  if (door.waitUntil([&] { return refusals() > before; }, 30)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "no refusal of option " << int{kUnknownOption};
+}
+
 TEST(TelnetPeers, MisbehaviourEndsNoWorseThanASession) {
   for (const PeerCase& c : kPeerCases) {
     SCOPED_TRACE(c.name);
@@ -455,18 +470,24 @@ TEST(TelnetPeers, MisbehaviourEndsNoWorseThanASession) {
     launch.telnetManner = c.manner;
     ASSERT_TRUE(door.start(launch));
     ASSERT_TRUE(door.waitForCallerBytes("to Continue", 20)) << door.callerScreenDump();
-    door.pump(0.2);
+    ASSERT_TRUE(Synced(door));
     const size_t commandsBefore = door.telnet()->commands().size();
     const size_t mark = door.callerMark();
-    const size_t negotiations = c.misbehave(door);
+    size_t negotiations = c.misbehave(door);
 
     switch (c.ending) {
       case Ending::KeysStillWork: {
-        door.pump(0.5);
-        // The door's answers have stopped: no negotiation goes round.
-        const size_t settled = door.telnet()->commands().size();
-        door.pump(0.5);
-        EXPECT_EQ(door.telnet()->commands().size(), settled);
+        // The door's answers stop: once it has had the peer's answers to its
+        // last ones, a round trip brings back nothing but the refusal asked
+        // for. A negotiation that went round would never settle.
+        bool settled = false;
+        for (int round = 0; round < 10 && !settled; ++round) {
+          const size_t before = door.telnet()->commands().size();
+          ASSERT_TRUE(Synced(door));
+          ++negotiations;
+          settled = door.telnet()->commands().size() == before + 1;
+        }
+        EXPECT_TRUE(settled) << "the negotiation goes round";
         EXPECT_EQ(Printable(door.callerSince(mark)), "") << "commands reached the caller's data";
         ASSERT_TRUE(Send(door, "\r", "Your goal is to reach $30,000 in cash and stocks."))
             << door.callerScreenDump();

@@ -221,7 +221,7 @@ TEST_P(BbsLines, GameEndsAndTheDropFileGoesBack) {
     // The line goes while the door is in the middle of the welcome screen.
     ASSERT_TRUE(door.waitForCallerBytes("Buy Low, Sell High", 20)) << door.callerScreenDump();
     door.pauseCallerReading(true);
-    door.pump(1.0);
+    EXPECT_TRUE(door.waitForCallerUnread(2048, 20));
     door.hangUpCaller();
   } else {
     ASSERT_TRUE(player.keysThen("", {"to Continue"}));

@@ -91,7 +91,6 @@ TEST(GameNodes, SeventeenOverlappingSessionsLoseNothing) {
   const std::string question = "\x1b[0;30;40mq\r\n\r\n" + TopTenQuestionBytes();
   AllAtOnce(nodes, [&](const Node&) { return Step{"q", question}; });
   for (auto& node : nodes) {
-    node->door.pump(0.05);
     const std::string since = node->door.callerSince(node->mark);
     EXPECT_TRUE(since.size() >= question.size() && since.compare(since.size() - question.size(), question.size(),
                                                                  question) == 0)

@@ -132,7 +132,6 @@ TEST(GameVisit, ReturningPlayerKeepsTheSessionOnTheSameDayOnly) {
     EnterAsReturningPlayer(door);
     EXPECT_TRUE(door.waitForCallerText("ST3      19     19     19     60       0", 5)) << door.callerScreenDump();
     ASSERT_TRUE(Send(door, "w", "Volatility Rating"));
-    door.pump(0.3);
     EXPECT_TRUE(door.waitForCallerText("This Is Tickora Session Number   " + std::to_string(c.session), 5))
         << door.callerScreenDump();
     EXPECT_TRUE(door.waitForCallerText(std::string("this session's Volatility Rating is ") + c.volatility, 5));

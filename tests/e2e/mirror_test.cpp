@@ -52,10 +52,13 @@ std::string differences(const DoorSession& door, int firstRow = 1) {
   return out.str();
 }
 
+// The sysop's view is drawn when the door next waits, so the screens are
+// compared once they agree or the time is up.
 ::testing::AssertionResult sameScreens(DoorSession& door, const char* step, int firstRow = 1) {
-  door.pump(0.3);
+  if (door.waitUntil([&] { return differences(door, firstRow).empty(); }, 5)) {
+    return ::testing::AssertionSuccess();
+  }
   const std::string diff = differences(door, firstRow);
-  if (diff.empty()) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << step << ":\n"
                                        << diff << "caller:\n"
                                        << door.callerScreenDump() << "sysop:\n"

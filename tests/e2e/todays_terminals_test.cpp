@@ -40,8 +40,8 @@ std::string dump(const Snapshot& s) {
   return out;
 }
 
-// A step of the visit: keys, then the text the screen waits with (the
-// prompt, so that the screen is complete).
+// A step of the visit: keys, then the last bytes of the screen it waits
+// with (the prompt and what follows it), so that the screen is complete.
 struct Step {
   const char* name;
   const char* keys;
@@ -49,23 +49,23 @@ struct Step {
 };
 
 const Step kVisit[] = {
-    {"the colour welcome screen", "", "to Continue"},
-    {"the new investor's box", "\r", "to Continue"},
+    {"the colour welcome screen", "", "to Continue\x1b[0m"},
+    {"the new investor's box", "\r", "to Continue\x1b[0m"},
     {"the quotes, the news bar and the menu", "\r", "<Q>uit"},
     {"the second page of quotes", "m", "<Q>uit"},
-    {"the menu help", "a", "to Continue"},
+    {"the menu help", "a", "to Continue\x1b[0m"},
     {"the menu again", "\r", "<Q>uit"},
-    {"the caller's help", "h", "to Continue"},
+    {"the caller's help", "h", "to Continue\x1b[0m"},
     {"the menu after the help", "\r", "<Q>uit"},
-    {"the trade screen and its box", "b", "(0 = Exit)"},
-    {"the share count's box", "3\r", "Or Type INFO"},
-    {"a purchase", "40\r", "(0 = Exit)"},
+    {"the trade screen and its box", "b", "(0 = Exit)\x1b[17;38f\x1b[1;32;40m"},
+    {"the share count's box", "3\r", "Or Type INFO\x1b[17;37f\x1b[1;32;40m"},
+    {"a purchase", "40\r", "(0 = Exit)\x1b[17;38f\x1b[1;32;40m"},
     {"the quotes after the purchase", "0\r", "<Q>uit"},
     {"your stocks", "y", "<Q>uit"},
     {"the finances", "f", "<Q>uit"},
     {"the market statistics", "w", "<Q>uit"},
     {"the top-ten question", "q", "[Y/n] > "},
-    {"the top-ten list", "y", "to Continue"},
+    {"the top-ten list", "y", "to Continue\x1b[0m"},
 };
 
 // Plays the visit and takes a snapshot at each step, and one of the closing
@@ -92,7 +92,6 @@ std::vector<Snapshot> playVisit(bool utf8) {
                     << door.callerScreenDump();
       return shots;
     }
-    door.pump(0.3);
     shots.push_back(snapshot(door, step.name));
   }
   door.sendToCaller("\r");
@@ -189,9 +188,15 @@ TEST(SysopConsole, CommonTerminalSizesShowBothStatusRows) {
     launch.sysopRows = c.rows;
     launch.sysopCols = c.cols;
     ASSERT_TRUE(startTestDoor(door, launch)) << door.callerScreenDump();
-    ASSERT_TRUE(door.waitForSysopText("HOME=Help", 5)) << door.sysopScreenDump();
-    door.pump(0.3);
     auto at = [&](int consoleRow) { return door.sysopRow(consoleRow - c.firstRow + 1); };
+    // The menu is drawn once the cursor waits behind its prompt.
+    ASSERT_TRUE(door.waitUntil(
+        [&] {
+          return at(12).substr(0, 9) == "Command? " &&
+                 door.sysopCursor() == std::make_pair(12 - c.firstRow + 1, 10);
+        },
+        10))
+        << door.sysopScreenDump();
     // Row 24: the caller, row 25: the minutes left and the key help.
     EXPECT_EQ(at(24).substr(0, 26), "1 (38400E) John Tester    ") << door.sysopScreenDump();
     EXPECT_NE(at(25).find("HOME=Help"), std::string::npos) << door.sysopScreenDump();

@@ -97,6 +97,7 @@ inline void ResetDoorTerminal() {
   CallerClockReset();
   ConsoleReset();
   ConsoleClearKeys();
+  SessionMode = SessionModeRecord{};
   CallerInfo.LocalMode = 0;
   CallerInfo.LocalDisplay = -1;
   CallerInfo.AnsiTerminal = -1;

@@ -43,7 +43,7 @@ class ReportErrorTest : public ::testing::Test {
     ASSERT_NE(getcwd(savedCwd_, sizeof savedCwd_), nullptr);
     ASSERT_EQ(chdir(dir_.c_str()), 0);
     ResetDoorTerminal();
-    CallerInfo.LocalMode = 1;
+    SessionMode.LocalMode = 1;
     CallerInfo.LocalDisplay = 0;
     // Keys cut the banner's and the report's waits short.
     for (int i = 0; i < 4; ++i) ConsolePushKey("x");
@@ -112,7 +112,7 @@ TEST(ReportSwitchesToLocal, OnlyTheStepsBeforeTheConnection) {
 TEST_F(ReportErrorTest, MissingDropFileIsShownLocallyLoggedAndNotSentToTheCaller) {
   CallerLine line;
   ASSERT_TRUE(line.Opened());
-  CallerInfo.LocalMode = 0;
+  SessionMode.LocalMode = 0;
   CallerInfo.LocalDisplay = 0;
   EXPECT_TRUE(EndsProgram([] { ReportError(53, 30); }));
   EXPECT_TRUE(std::regex_match(
@@ -120,19 +120,22 @@ TEST_F(ReportErrorTest, MissingDropFileIsShownLocallyLoggedAndNotSentToTheCaller
       << Log();
   EXPECT_EQ(line.Received(), "");
 
-  EXPECT_EQ(CallerInfo.LocalMode, 1);
-  EXPECT_EQ(CallerInfo.LocalDisplay, -1);
-  // An empty line, then the text in blinking bright red and the rest in white.
+  // The session stays local; the record keeps what the drop file said.
+  EXPECT_EQ(SessionMode.LocalMode, 1);
+  EXPECT_EQ(CallerInfo.LocalMode, 0);
+  EXPECT_EQ(CallerInfo.LocalDisplay, 0);
+  // Shown whatever LocalDisplay says: an empty line, then the text in blinking bright red and the
+  // rest in white.
   EXPECT_EQ(rowText(2).substr(0, 31), "File not found  Aborting.......");
   EXPECT_EQ(ConsoleReadCell(2, 1).attr, ConsoleMakeAttribute(28, 0));
   EXPECT_EQ(ConsoleReadCell(2, 15).attr, ConsoleMakeAttribute(15, 0));
 }
 
 TEST_F(ReportErrorTest, LaterPositionsKeepTheSessionRemote) {
-  CallerInfo.LocalMode = 0;
+  SessionMode.LocalMode = 0;
   CallerInfo.LocalDisplay = 0;
   EXPECT_TRUE(EndsProgram([] { ReportError(62, 9906); }));
-  EXPECT_EQ(CallerInfo.LocalMode, 0);
+  EXPECT_EQ(SessionMode.LocalMode, 0);
   EXPECT_EQ(CallerInfo.LocalDisplay, 0);
   // Shown whatever LocalDisplay says.
   EXPECT_EQ(rowText(2).substr(0, 31), "Input Past End  Aborting.......");

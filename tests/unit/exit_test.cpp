@@ -121,7 +121,7 @@ TEST_F(DoorExitTest, ClosingMessagesOnlyForY) {
 }
 
 TEST_F(DoorExitTest, UserinfoSessionWritesTheDoorSysBesideIt) {
-  CallerInfo.LocalMode = 1;
+  SessionMode.LocalMode = 1;
   CallerInfo.DropFileKind = DropKind::UserinfoDat;
   const std::string userinfo = (dir_ / "USERINFO.DAT").string();
   DoorConfig.DropFilePath = userinfo;
@@ -161,7 +161,7 @@ TEST_F(DoorExitTest, EachKindIsWrittenBackByItsOwnWriterWithTheCallersMinutes) {
   fs::create_directory(dir_ / "expected");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    CallerInfo.LocalMode = 1;
+    SessionMode.LocalMode = 1;
     CallerInfo.DropFileKind = c.kind;
     ASSERT_TRUE(c.writer((dir_ / "expected" / c.name).string(), CallerInfo, times).ok());
     DoorConfig.DropFilePath = (dir_ / c.name).string();
@@ -180,7 +180,7 @@ TEST_F(DoorExitTest, EachKindIsWrittenBackByItsOwnWriterWithTheCallersMinutes) {
 // A writer that fails is a run-time error at position 0, reported and logged
 // without the big ERROR! of the door core's trap.
 TEST_F(DoorExitTest, AFailedWriteIsReported) {
-  CallerInfo.LocalMode = 1;
+  SessionMode.LocalMode = 1;
   CallerInfo.DropFileKind = DropKind::DoorSys;
   DoorConfig.DropFilePath = (dir_ / "NO_SUCH_DIR" / "DOOR.SYS").string();
   for (int i = 0; i < 4; ++i) ConsolePushKey("x");

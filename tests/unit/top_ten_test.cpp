@@ -272,7 +272,7 @@ class TopTenViewerTest : public TopTenTest {
     TopTenTest::SetUp();
     ConsoleReset();
     ConsoleClearKeys();
-    CallerInfo.LocalMode = 1;
+    SessionMode.LocalMode = 1;
     CallerInfo.LocalDisplay = -1;
     CallerInfo.AnsiTerminal = 0;
     CallerInfo.ColourGraphics = -1;
@@ -361,7 +361,7 @@ TEST_F(TopTenViewerTest, WithoutAskingTheListIsShownAtOnce) {
 TEST_F(TopTenViewerTest, DamagedOrMissingListIsToldToTheCaller) {
   CallerLine line;  // a remote caller, to hear the bell
   ASSERT_TRUE(line.Opened());
-  CallerInfo.LocalMode = 0;
+  SessionMode.LocalMode = 0;
   struct Case {
     const char* name;
     const char* data;  // nullptr: no data file
@@ -411,7 +411,7 @@ TEST_F(TopTenViewerDeathTest, MissingOrShortBulletinEndsTheProgram) {
     installList("T.BLT", dosText(std::vector<std::string>(std::max(c.bulletinLines, 0), "x")));
     if (c.bulletinLines < 0) fs::remove(dir_ + "/T.BLT");
     ResetDoorTerminal();
-    CallerInfo.LocalMode = 1;
+    SessionMode.LocalMode = 1;
     keys("\r");
     EXPECT_TRUE(EndsProgram([] { ShowTopTen("N"); }));
     EXPECT_NE(readFile("VANTORY.ERR").find(c.logged), std::string::npos) << readFile("VANTORY.ERR");

@@ -504,6 +504,25 @@ bool DoorSession::waitForCallerBytes(std::string_view bytes, double timeoutSecon
   }
 }
 
+bool DoorSession::waitUntil(const std::function<bool()>& condition, double timeoutSeconds) {
+  double end = NowSeconds() + timeoutSeconds;
+  for (;;) {
+    if (condition()) return true;
+    if (NowSeconds() >= end) return false;
+    readAvailable(20);
+  }
+}
+
+bool DoorSession::waitForCallerUnread(size_t bytes, double timeoutSeconds) {
+  return waitUntil(
+      [&] {
+        int queued = 0;
+        return callerMaster_ >= 0 && ioctl(callerMaster_, FIONREAD, &queued) == 0 &&
+               static_cast<size_t>(queued) >= bytes;
+      },
+      timeoutSeconds);
+}
+
 bool DoorSession::waitForCallerText(std::string_view text, double timeoutSeconds, size_t fromOffset) {
   double end = NowSeconds() + timeoutSeconds;
   for (;;) {

@@ -19,6 +19,7 @@
 #include <sys/types.h>
 #include <termios.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -140,6 +141,9 @@ class DoorSession {
   bool waitForCallerBytes(std::string_view bytes, double timeoutSeconds, size_t fromOffset = 0);
   // Waits until the text shows on the sysop's screen (UTF-8).
   bool waitForSysopText(std::string_view text, double timeoutSeconds);
+  // Waits until the condition holds (checked between reads of both
+  // terminals), for what the screens show that no text says.
+  bool waitUntil(const std::function<bool()>& condition, double timeoutSeconds);
 
   // Everything the caller has received, raw; and its length so far, as a
   // mark for callerSince().
@@ -170,6 +174,9 @@ class DoorSession {
   // While paused, the caller's master is not read: the line fills up and the
   // door's sending blocks, as with a caller that stopped reading.
   void pauseCallerReading(bool paused) { callerPaused_ = paused; }
+  // While paused: waits until the line holds at least this many bytes the
+  // caller has not read, so the door is in the middle of sending.
+  bool waitForCallerUnread(size_t bytes, double timeoutSeconds);
   // The caller's side closes: the master and the harness's own slave.
   void hangUpCaller();
   void signalDoor(int sig);

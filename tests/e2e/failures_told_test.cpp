@@ -124,7 +124,9 @@ TEST(LockHeldElsewhere, EachStepGivesUpInTimeAndMakesNothing) {
     EXPECT_EQ(door.waitForExit(20), 0);
     EXPECT_NE(door.callerRaw().find("Please wait while"), std::string::npos) << door.callerScreenDump();
     EXPECT_EQ(door.readFile("stock.dat"), before);
-    if (!c.newRecord) EXPECT_EQ(before, seed);
+    if (!c.newRecord) {
+      EXPECT_EQ(before, seed);
+    }
     Account fresh;
     fresh.name = "John Tester";
     EXPECT_EQ(door.readFile("Users.Dat"), c.newRecord ? RecordBytes(fresh) : "");

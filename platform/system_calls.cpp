@@ -27,7 +27,7 @@ const SystemCalls kReal = {
     ::poll,     realIoctl,   ::isatty,    ::tcgetattr, ::tcsetattr, ::tcflush,  ::tcflow,
     ::tcsetpgrp, ::sigaction, ::sigprocmask, realFork,   ::execv,     ::waitpid,  ::_exit,     ::getpid,
     ::getpgrp,   ::clock_gettime,
-    ::getsockopt, ::getpeername,
+    ::getsockopt, ::getpeername, ::setsockopt,
 };
 
 SystemCalls table = kReal;

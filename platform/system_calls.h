@@ -65,6 +65,7 @@ struct SystemCalls {
   // Sockets.
   int (*getsockopt)(int fd, int level, int option, void* value, socklen_t* length);
   int (*getpeername)(int fd, struct sockaddr* address, socklen_t* length);
+  int (*setsockopt)(int fd, int level, int option, const void* value, socklen_t length);
 };
 
 // The table in use. Every entry starts as the real call.

@@ -169,29 +169,27 @@ void WaitForDoorActivity(double seconds) {
   waitForActivity(timeout >= kNoDeadline ? -1 : timeout);
 }
 
-void Delay(int seconds) {
-  if (seconds <= 0) return;
-  const double end = MonotonicSeconds() + seconds;
+bool WaitSecondsFor(int seconds, const std::function<bool()>& arrived) {
+  const double end = MonotonicSeconds() + std::max(0, seconds);
   for (;;) {
     PollEvents();
+    if (arrived()) return true;
     const double remaining = end - MonotonicSeconds();
-    if (remaining <= 0) return;
+    if (remaining <= 0) return false;
     waitForActivity(std::min(remaining, tickDeadline()));
   }
 }
 
+void Delay(int seconds) {
+  if (seconds > 0) WaitSecondsFor(seconds, [] { return false; });
+}
+
 void WaitSecondsOrKey(int seconds) {
-  const double end = MonotonicSeconds() + std::max(0, seconds);
-  for (;;) {
-    PollEvents();
-    if (ConsoleKeyWaiting()) {
-      (void)ConsoleReadKey();
-      return;
-    }
-    const double remaining = end - MonotonicSeconds();
-    if (remaining <= 0) return;
-    waitForActivity(std::min(remaining, tickDeadline()));
-  }
+  WaitSecondsFor(seconds, [] {
+    if (!ConsoleKeyWaiting()) return false;
+    (void)ConsoleReadKey();
+    return true;
+  });
 }
 
 void EventsReset() { state = EventsState{}; }

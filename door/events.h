@@ -4,6 +4,8 @@
 // never re-entered while it runs.
 #pragma once
 
+#include <functional>
+
 // Answers true when it ran no handler: its look at the line and the
 // keyboard (or the wait's just before it) is then still the latest, so a
 // check made right after it needs no look of its own.
@@ -29,6 +31,10 @@ void WaitForDoorActivity(double seconds);
 void Delay(int seconds);
 // Waits the seconds or until a local key is pressed (the key is consumed).
 void WaitSecondsOrKey(int seconds);
+// Waits at most the seconds, dispatching events meanwhile, until `arrived`
+// (asked after each poll point, and at least once) answers true; returns
+// whether it did.
+bool WaitSecondsFor(int seconds, const std::function<bool()>& arrived);
 
 // Back to the state before the start-up: nothing stopped, the timer off, no
 // handler running or held (tests).

@@ -225,6 +225,9 @@ bool SerialRefresh() {
 }
 
 void SerialAttach(std::unique_ptr<Line> line) {
+  // The door's waits watch whichever line is the caller's.
+  WaitWatchLine(
+      {SerialPollFd, SerialPollEvents, SerialCollectPolled, SerialCollect, SerialNoteHangup});
   closeLine();
   state.opened.known = false;
   state.lost = false;

@@ -98,6 +98,10 @@ class TelnetLine final : public Line {
     if (!flush()) return gone_ ? -1 : 0;
     if (bytes.empty()) return 0;
     const std::string_view chunk = bytes.substr(0, kChunk);
+    // Without a byte 255 the bytes are their own encoding.
+    if (chunk.find(static_cast<char>(TelnetProtocol::kIac)) == std::string_view::npos) {
+      return writeSome(chunk);
+    }
     const std::string encoded = TelnetProtocol::Encode(chunk);
     const long written = writeSome(encoded);
     if (written < 0) return -1;

@@ -190,6 +190,20 @@ bool serveLocalKey(const Pass& pass) {
   return false;
 }
 
+// After a pass that did not end the call. With input still queued the next
+// pass takes it, after a look of its own; with none, a pass that took
+// nothing waits (until the time-out at most, secondsLeft < 0 for none), and
+// after one that took something the next pass only waits: the look just
+// taken serves its poll point until the wait looks again.
+void endPass(const Pass& pass, double secondsLeft) {
+  if ((remote() && SerialBuffered() > 0) || ConsoleKeyWaiting()) return;
+  if (!pass.key.empty() || pass.remoteChar != 0) {
+    PollEventsHandOnLook();
+    return;
+  }
+  WaitForDoorActivity(secondsLeft >= 0 ? secondsLeft + kWakeMargin : secondsLeft);
+}
+
 }  // namespace
 
 bool InputTimedOut(double start, double now, float timeout) {
@@ -233,17 +247,6 @@ void DoorInput(int maxLength, float timeout, int fg, int bg, bool newLineAtEnd) 
       InputResult = "-1";
       return;
     }
-    // With input still queued the next pass takes it, after a look of its
-    // own; with none the next pass only waits, and the look just taken
-    // serves its poll point until the wait looks again.
-    const bool queued = (remote() && SerialBuffered() > 0) || ConsoleKeyWaiting();
-    if (queued) continue;
-    if (pass.remoteChar == 0 && pass.key.empty()) {
-      double wait = InputSecondsLeft(start, reading, timeout);
-      if (wait >= 0) wait += kWakeMargin;
-      WaitForDoorActivity(wait);
-    } else {
-      PollEventsHandOnLook();
-    }
+    endPass(pass, InputSecondsLeft(start, reading, timeout));
   }
 }

@@ -16,9 +16,8 @@
 #include <csignal>
 
 #include "platform/keyboard.h"
-#include "platform/view.h"
-#include "platform/serial.h"
 #include "platform/system_calls.h"
+#include "platform/view.h"
 
 namespace {
 
@@ -32,6 +31,21 @@ struct WaitState {
 };
 
 WaitState state;
+// Which line is watched: set by the line's own layer, and kept across
+// WaitReset.
+WatchedLine watched;
+
+int lineFd() { return watched.pollFd != nullptr ? watched.pollFd() : -1; }
+
+// The line looked at without a report from poll(); with no line watched
+// the signals are still taken.
+void lookAtLine() {
+  if (watched.collect != nullptr) {
+    watched.collect();
+  } else {
+    HandlePendingSignals();
+  }
+}
 
 extern "C" void onHangupSignal(int) {
   int savedErrno = errno;
@@ -85,6 +99,8 @@ void InstallSignalHandling() {
   for (int signal : {SIGPIPE, SIGTSTP}) Sys().sigaction(signal, &ignore, nullptr);
 }
 
+void WaitWatchLine(const WatchedLine& line) { watched = line; }
+
 int SignalWakeFd() { return signalPipe[0]; }
 
 bool HandlePendingSignals() {
@@ -92,7 +108,7 @@ bool HandlePendingSignals() {
   hangupCaught = 0;
   state.hangupSignalled = true;
   drainSignalPipe();
-  SerialNoteHangup();
+  if (watched.hangup != nullptr) watched.hangup();
   return true;
 }
 
@@ -102,8 +118,8 @@ void WaitForActivity(double timeoutSeconds) {
   ViewRefresh();
   pollfd entries[3];
   nfds_t count = 0;
-  const int lineFd = SerialPollFd();
-  if (lineFd >= 0) entries[count++] = {lineFd, SerialPollEvents(), 0};
+  const int line = lineFd();
+  if (line >= 0) entries[count++] = {line, watched.pollEvents(), 0};
   const nfds_t keyboard = count;
   if (int fd = ViewKeyboardFd(); fd >= 0) entries[count++] = {fd, POLLIN, 0};
   const bool hasKeyboard = count > keyboard;
@@ -131,10 +147,10 @@ void WaitForActivity(double timeoutSeconds) {
   // then everything is looked at again.
   const bool reported = ready >= 0;
   if (!reported || (count > pipe && (entries[pipe].revents & POLLIN) != 0)) drainSignalPipe();
-  if (reported && lineFd >= 0) {
-    SerialCollectPolled(entries[0].revents);  // also turns a caught signal into the carrier loss
+  if (reported && line >= 0) {
+    watched.collectPolled(entries[0].revents);  // also turns a caught signal into the carrier loss
   } else {
-    SerialCollect();
+    lookAtLine();
   }
   if (!reported || (keyEvents & POLLIN) != 0 || keysPending >= 0) ViewCollectKeys();
 }
@@ -142,12 +158,12 @@ void WaitForActivity(double timeoutSeconds) {
 void CollectActivity() {
   pollfd entries[2];
   nfds_t count = 0;
-  const int lineFd = SerialPollFd();
-  if (lineFd >= 0) entries[count++] = {lineFd, SerialPollEvents(), 0};
+  const int line = lineFd();
+  if (line >= 0) entries[count++] = {line, watched.pollEvents(), 0};
   const nfds_t keyboard = count;
   if (int fd = ViewKeyboardFd(); fd >= 0) entries[count++] = {fd, POLLIN, 0};
   if (count == 0) {
-    SerialCollect();  // notes a caught signal
+    lookAtLine();  // notes a caught signal
     return;
   }
   int ready;
@@ -155,14 +171,14 @@ void CollectActivity() {
     ready = Sys().poll(entries, count, 0);
   } while (ready < 0 && errno == EINTR);
   if (ready < 0) {
-    SerialCollect();
+    lookAtLine();
     ViewCollectKeys();
     return;
   }
-  if (lineFd >= 0) {
-    SerialCollectPolled(entries[0].revents);
+  if (line >= 0) {
+    watched.collectPolled(entries[0].revents);
   } else {
-    SerialCollect();
+    lookAtLine();
   }
   // Curses is asked for keys only when the terminal has some: after each
   // collection nothing is left in its own queue.

@@ -172,17 +172,7 @@ void KeyDecoder::take(unsigned char byte, std::vector<DecodedKey>& out) {
       }
       return;
     case Phase::Escape:
-      for (const AltKey& alt : kAltKeys) {
-        if (alt.byte != byte) continue;
-        out.push_back(DecodedKey{state_.held + static_cast<char>(byte), true, hot(alt.key)});
-        Reset();
-        return;
-      }
-      if (byte == '[' || byte == 'O') {
-        state_.held.push_back(static_cast<char>(byte));
-        state_.phase = byte == '[' ? Phase::Csi : Phase::Ss3;
-        return;
-      }
+      if (takeAfterEscape(byte, out)) return;
       break;
     case Phase::Csi:
       if (byte == '[' && state_.held.size() == 2) {
@@ -220,6 +210,21 @@ void KeyDecoder::take(unsigned char byte, std::vector<DecodedKey>& out) {
   // stands, and the byte (an ESC too) starts afresh.
   cutOff(out);
   take(byte, out);
+}
+
+bool KeyDecoder::takeAfterEscape(unsigned char byte, std::vector<DecodedKey>& out) {
+  for (const AltKey& alt : kAltKeys) {
+    if (alt.byte != byte) continue;
+    out.push_back(DecodedKey{state_.held + static_cast<char>(byte), true, hot(alt.key)});
+    Reset();
+    return true;
+  }
+  if (byte == '[' || byte == 'O') {
+    state_.held.push_back(static_cast<char>(byte));
+    state_.phase = byte == '[' ? Phase::Csi : Phase::Ss3;
+    return true;
+  }
+  return false;
 }
 
 void KeyDecoder::takeParameter(unsigned char byte, std::vector<DecodedKey>& out) {

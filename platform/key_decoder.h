@@ -71,6 +71,9 @@ class KeyDecoder {
   };
 
   void take(unsigned char byte, std::vector<DecodedKey>& out);
+  // The byte after a lone ESC: an Alt key, or the start of a sequence;
+  // false when it is neither.
+  bool takeAfterEscape(unsigned char byte, std::vector<DecodedKey>& out);
   void takeParameter(unsigned char byte, std::vector<DecodedKey>& out);
   void complete(unsigned char final, std::vector<DecodedKey>& out);
   void cutOff(std::vector<DecodedKey>& out);

@@ -177,11 +177,4 @@ void AdjustLevel(int step) {
 
 int MinuteOfDay() { return ReadClock().minuteOfDay; }
 
-int PortIrqLine(int port, int irqLine) {
-  if (irqLine != 0) return irqLine;
-  if (port == 1 || port == 3) return 4;
-  if (port == 2 || port == 4) return 3;
-  return 0;
-}
-
 void CallerClockReset() { state = CallerClockState{}; }

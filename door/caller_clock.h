@@ -51,10 +51,6 @@ void AdjustLevel(int step);
 // The minute of the day now (hours * 60 + minutes).
 int MinuteOfDay();
 
-// The interrupt line the door opens the port with: IrqLine, or the port's
-// standard line when it is 0.
-int PortIrqLine(int port, int irqLine);
-
 // The clock's bookkeeping back to its start: no refresh window served yet
 // (tests).
 void CallerClockReset();

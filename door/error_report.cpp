@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "door/error_text.h"
 #include "door/events.h"
 #include "door/failure_notice.h"
 #include "door/sysop_log.h"
@@ -40,44 +41,6 @@ struct ErrorReportState {
 };
 
 ErrorReportState state;
-
-struct ErrorTextEntry {
-  int number;
-  const char* text;
-};
-constexpr ErrorTextEntry kErrorTexts[] = {
-    {1, "NEXT without FOR"},
-    {2, "Syntax Error"},
-    {3, "RETURN without GOSUB"},
-    {4, "Out of DATA"},
-    {5, "Illegal Function Call"},
-    {6, "Overflow"},
-    {7, "Out of Memory"},
-    {9, "Subscript out of range"},
-    {10, "Duplicate Definition"},
-    {11, "Division by Zero"},
-    {13, "Type Mismatch"},
-    {14, "Out of String Space"},
-    {24, "Device Timeout"},
-    {26, "FOR without NEXT"},
-    {29, "WHILE without WEND"},
-    {30, "WEND without WHILE"},
-    {50, "FIELD overflow"},
-    {52, "Bad File Number"},
-    {53, "File not found"},
-    {54, "Bad File Mode"},
-    {55, "File already OPEN"},
-    {57, "Device I/O Error"},
-    {58, "File Already Exists"},
-    {61, "Disk Full"},
-    {62, "Input Past End"},
-    {63, "Bad record number"},
-    {64, "Bad file name"},
-    {68, "Device unavailable"},
-    {70, "Permission denied"},
-    {75, "Path/File access error"},
-    {76, "Path not found"},
-};
 
 // A number in a log line: its NumberText followed by one blank.
 std::string logNumber(int value) { return NumberText(static_cast<int32_t>(value)) + " "; }
@@ -164,13 +127,6 @@ void ReportError(int errorNumber, int position) {
 void LogRuntimeError(int errorNumber, int position) {
   const ClockReading now = ReadClock();
   LogForSysop(ReportErrorLogLine(errorNumber, position, now.date, now.time));
-}
-
-std::string ErrorText(int errorNumber) {
-  for (const ErrorTextEntry& entry : kErrorTexts) {
-    if (entry.number == errorNumber) return entry.text;
-  }
-  return "Undefined error";
 }
 
 std::string ReportErrorLogLine(int errorNumber, int position, const std::string& date,

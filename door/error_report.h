@@ -46,9 +46,6 @@ inline void CheckDos(int errorNumber) {
 // sysop.
 void LogRuntimeError(int errorNumber, int position);
 
-// The text of an error number ("Undefined error" when not in the table).
-std::string ErrorText(int errorNumber);
-
 // The line ReportError appends to the error log (without its line end).
 std::string ReportErrorLogLine(int errorNumber, int position, const std::string& date,
                                const std::string& time);

@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "door/caller_clock.h"
 #include "platform/connect_line.h"
 #include "platform/serial.h"
 #include "platform/stdio_line.h"
@@ -17,6 +16,15 @@ constexpr int16_t kDoor32Local = 0;
 constexpr int16_t kDoor32Telnet = 2;
 
 bool descriptorOpen(int fd) { return Sys().fcntl(fd, F_GETFD, 0) >= 0; }
+
+// The interrupt line the door opens the port with: the one given, or the
+// port's standard line when that is 0.
+int portIrqLine(int port, int irqLine) {
+  if (irqLine != 0) return irqLine;
+  if (port == 1 || port == 3) return 4;
+  if (port == 2 || port == 4) return 3;
+  return 0;
+}
 
 }  // namespace
 
@@ -45,7 +53,7 @@ bool StandardDescriptorsOpen() {
 bool OpenCallerLine(const LineChoice& choice, int irqLine) {
   switch (choice.kind) {
     case LineKind::Serial:
-      return SerialOpen(choice.port, PortIrqLine(choice.port, irqLine), 8, 0, 0, 3);
+      return SerialOpen(choice.port, portIrqLine(choice.port, irqLine), 8, 0, 0, 3);
     case LineKind::Stdio:
       SerialAttach(OpenStdioLine(STDIN_FILENO, STDOUT_FILENO));
       return SerialIsOpen();

@@ -4,7 +4,7 @@
 #include <syslog.h>
 #include <unistd.h>
 
-#include "door/error_report.h"
+#include "door/error_text.h"
 #include "door/state.h"
 #include "platform/clock.h"
 #include "platform/files.h"

@@ -40,11 +40,6 @@ DropKind DropFileKindForPath(std::string_view dropFilePath) {
   return entry == nullptr ? DropKind::None : entry->kind;
 }
 
-std::string PcboardSysBesideUsersSys(std::string_view usersSysPath) {
-  const size_t keep = usersSysPath.size() >= 9 ? usersSysPath.size() - 9 : 0;
-  return std::string(usersSysPath.substr(0, keep)) + "PCBOARD.SYS";
-}
-
 std::vector<std::string> DropFilesWrittenBack(DropKind kind, std::string_view dropFilePath) {
   switch (kind) {
     case DropKind::None: return {};

@@ -493,6 +493,11 @@ constexpr int kUsersSysPositions[] = {positions::kUsersSysPcboardSys,
 
 }  // namespace
 
+std::string PcboardSysBesideUsersSys(std::string_view usersSysPath) {
+  const size_t keep = usersSysPath.size() >= 9 ? usersSysPath.size() - 9 : 0;
+  return std::string(usersSysPath.substr(0, keep)) + "PCBOARD.SYS";
+}
+
 DropFileResult ReadPcboardSys(const std::string& path, CallerInfoRecord& caller) {
   caller.DropFileKind = DropKind::PcboardSys;
   DropFileResult result =

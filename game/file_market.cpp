@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "bulletin/top_ten.h"
-#include "door/error_report.h"
+#include "door/error_text.h"
 #include "door/state.h"
 #include "game/caller_notices.h"
 #include "game/market.h"

@@ -2,6 +2,7 @@
 // failure with their module's position, the report on the local screen, the
 // error log VANTORY.ERR, and the big letters of the banner.
 #include "door/error_report.h"
+#include "door/error_text.h"
 
 #include <gtest/gtest.h>
 #include <syslog.h>

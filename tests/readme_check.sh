@@ -43,7 +43,10 @@ done
 outside=$(awk '/^## / { installing = ($0 == "## Installing") } !installing && /\/usr\/local\/bin/' "$readme")
 check "no /usr/local/bin outside the Installing section${outside:+: $outside}" \
   "$([[ -z $outside ]]; echo $?)"
+# The section is read whole first: grep -q ends at its first match, and a
+# pipe from awk would then fail on the write it cut off.
+installing=$(awk '/^## / { on = ($0 == "## Installing") } on' "$readme")
 check "the Installing section says what --prefix changes" \
-  "$(awk '/^## / { on = ($0 == "## Installing") } on' "$readme" | grep -q -- '--prefix'; echo $?)"
+  "$(grep -q -- '--prefix' <<<"$installing"; echo $?)"
 
 finish

@@ -180,6 +180,22 @@ void Delay(int seconds) {
   }
 }
 
+bool WaitForDescriptor(int fd, double seconds) {
+  const double end = MonotonicSeconds() + std::max(0.0, seconds);
+  for (;;) {
+    PollEvents();
+    const double remaining = std::max(0.0, end - MonotonicSeconds());
+    ++state.pollCount;
+    const bool ready = WaitForActivityOr(fd, std::min(remaining, tickDeadline()));
+    state.lookStands = true;
+    if (ready) {
+      PollEvents();
+      return true;
+    }
+    if (remaining <= 0) return false;
+  }
+}
+
 void WaitSecondsOrKey(int seconds) {
   const double end = MonotonicSeconds() + std::max(0, seconds);
   for (;;) {

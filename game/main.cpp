@@ -9,6 +9,7 @@
 #include "door/arguments.h"
 #include "door/error_report.h"
 #include "door/state.h"
+#include "game/league_tools.h"
 #include "game/session.h"
 #include "game/usage.h"
 #include "platform/system_calls.h"
@@ -45,8 +46,14 @@ void refuse(const ProgramArguments& arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const ProgramArguments arguments =
-      ParseProgramArguments(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+  const std::vector<std::string> words(argv + (argc > 0 ? 1 : 0), argv + argc);
+  std::string told;
+  bool toolFailed = false;
+  if (RunLeagueTool(words, told, toolFailed)) {
+    writeAll(toolFailed ? STDERR_FILENO : STDOUT_FILENO, told);
+    return toolFailed ? 1 : 0;
+  }
+  const ProgramArguments arguments = ParseProgramArguments(words);
   switch (arguments.action) {
     case ProgramAction::Help: writeAll(STDOUT_FILENO, UsageText()); return 0;
     case ProgramAction::Version: writeAll(STDOUT_FILENO, VersionText()); return 0;

@@ -98,9 +98,11 @@ bool HandlePendingSignals() {
 
 bool HangupSignalled() { return state.hangupSignalled; }
 
-void WaitForActivity(double timeoutSeconds) {
+void WaitForActivity(double timeoutSeconds) { (void)WaitForActivityOr(-1, timeoutSeconds); }
+
+bool WaitForActivityOr(int fd, double timeoutSeconds) {
   ViewRefresh();
-  pollfd entries[3];
+  pollfd entries[4];
   nfds_t count = 0;
   const int lineFd = SerialPollFd();
   if (lineFd >= 0) entries[count++] = {lineFd, SerialPollEvents(), 0};
@@ -109,6 +111,8 @@ void WaitForActivity(double timeoutSeconds) {
   const bool hasKeyboard = count > keyboard;
   const nfds_t pipe = count;
   if (signalPipe[0] >= 0) entries[count++] = {signalPipe[0], POLLIN, 0};
+  const nfds_t extra = count;
+  if (fd >= 0) entries[count++] = {fd, POLLIN, 0};
   // Bytes of an unfinished key sequence held by the keyboard are due when its
   // escape delay ends: the wait ends by then and the keys are collected.
   const double keysPending = ViewKeySecondsPending();
@@ -137,6 +141,7 @@ void WaitForActivity(double timeoutSeconds) {
     SerialCollect();
   }
   if (!reported || (keyEvents & POLLIN) != 0 || keysPending >= 0) ViewCollectKeys();
+  return reported && fd >= 0 && (entries[extra].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
 }
 
 void CollectActivity() {

@@ -2,8 +2,9 @@
 # Installs the Debian packages that building and testing need, when missing:
 # the toolchain, ncursesw (the local console), GoogleTest and Google
 # Benchmark, libvterm (the caller's screen in end-to-end tests), faketime,
-# and clang's runtime libraries (libFuzzer and the sanitizers, for the fuzz
-# targets).
+# clang's runtime libraries (libFuzzer and the sanitizers, for the fuzz
+# targets), and NATS: the C client the league's boards connect with and the
+# server the league's tests start on loopback ports.
 # A user who is not root goes through sudo, or is told what to run as root.
 set -euo pipefail
 
@@ -14,6 +15,7 @@ packages=(
   libbenchmark-dev
   libvterm-dev
   faketime libfaketime
+  libnats-dev nats-server
 )
 
 # shellcheck source=tests/apt-install.sh

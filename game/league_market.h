@@ -1,0 +1,88 @@
+// The league's market: the MarketStore of a board in a league, the fold of
+// the league's log as this board reads it.
+//
+// A commit publishes its event and is decided where the log puts it: the
+// board waits (a few seconds at most, in the door's own waits, so a hang-up
+// or the caller's limits end it like any other wait) until its fold has
+// reached its own event, and tells the caller the fold's verdict, the same
+// verdict every board reaches. While the league cannot be reached, every
+// commit is Failed, nothing is published, and the market is the last one
+// this board folded, kept in LEAGUE.DAT in the door directory with the time
+// it is from; when the league is back the board folds what it missed.
+//
+// The accounts live in the log: a player's cash, shares and skill level
+// follow from the board's own accepted events, and Users.Dat is the
+// board's copy of them, written after each commit and put right from the
+// fold whenever it differs (a node killed between its event's acceptance
+// and its write leaves nothing wrong for long).
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "game/league_fold.h"
+#include "game/market_store.h"
+#include "league/league_config.h"
+#include "league/league_link.h"
+
+extern const char* const kLeagueFoldFileName;  // LEAGUE.DAT
+extern const char* const kLeagueLogFileName;   // LEAGUE.LOG
+// The one line a commit that cannot reach the league is Failed with.
+extern const char* const kLeagueUnreachable;
+
+// How long a visit waits for the league: to catch up at its start, and for
+// a commit's event to be stored and folded.
+constexpr double kLeagueOpenSeconds = 4;
+constexpr double kLeagueCommitSeconds = 5;
+
+class LeagueMarket final : public MarketStore {
+ public:
+  explicit LeagueMarket(const LeagueConfig& config);
+  ~LeagueMarket() override;
+
+  CommitResult OpenVisit() override;
+  CommitResult Refresh() override;
+  CommitResult CommitSessionStart(const DrawSource& draw) override;
+  CommitResult CommitTrade(const TradeOrder& order) override;
+  CommitResult CommitTurn(const TurnInput& turn) override;
+  CommitResult CommitRestart(RestartKind kind) override;
+  CommitResult EndVisit(bool accountLoaded) override;
+
+  // Folds what has arrived and waits up to `seconds` (a poll point) until
+  // the fold has caught up with the log; true when it has.
+  bool CatchUp(double seconds);
+  // Folds until the fold has reached the sequence, waiting up to `seconds`
+  // (a poll point); true when it has.
+  bool FoldUpTo(uint64_t sequence, double seconds);
+  // Connected, reading the log, and caught up with it at least once.
+  bool Reachable() const;
+  const LeagueFold& Fold() const { return fold_; }
+  LeagueLinkStatus LinkStatus() const;
+  // Writes LEAGUE.DAT (and the refused events into LEAGUE.LOG) when this
+  // fold is newer than the file's; 0 or a run-time error number.
+  int SaveFold();
+
+ private:
+  struct Pending;
+  void take();
+  bool waitUntil(double deadline, const std::function<bool()>& done);
+  CommitResult publish(LeagueEvent event, LeagueVerdict& verdict);
+  // A turn or a session start: published, folded, the market filled in.
+  CommitResult commitMarketEvent(const LeagueEvent& event);
+  void fillGlobals(bool visitStart);
+  std::string playerName();
+  int putAccountRight(bool visitEnd);
+  std::string newEventId();
+
+  LeagueConfig config_;
+  LeagueFold fold_;
+  std::unique_ptr<LeagueLink> link_;
+  std::unique_ptr<Pending> pending_;
+  bool readingSeen_ = false;
+  uint64_t readingLast_ = 0;
+  bool caughtUp_ = false;
+  int32_t nameRecord_ = 0;
+  std::string name_;
+  unsigned long counter_ = 0;
+  double lastSave_ = 0;
+};

@@ -61,8 +61,7 @@ std::string joined(const std::vector<std::string>& names) {
 
 std::string LeaguePlayerKey(std::string_view name) { return PlayerNameKey(name); }
 
-LeagueFold::LeagueFold(std::string league, std::string ownBoard)
-    : league_(std::move(league)), ownBoard_(std::move(ownBoard)) {}
+LeagueFold::LeagueFold(std::string league) : league_(std::move(league)) {}
 
 void LeagueFold::Reset() {
   game_.clear();
@@ -96,10 +95,8 @@ void LeagueFold::Apply(uint64_t sequence, int64_t time, std::string_view subject
                        " refused: " + verdict.reason;
     if (refusals_.size() < kRefusalsKept) refusals_.push_back({sequence, time, DosLineSafe(line)});
   }
-  if (!board.empty() && board == ownBoard_) {
-    if (verdicts_.size() >= kVerdictsKept) verdicts_.erase(verdicts_.begin());
-    verdicts_[sequence] = std::move(verdict);
-  }
+  if (verdicts_.size() >= kVerdictsKept) verdicts_.erase(verdicts_.begin());
+  verdicts_[sequence] = std::move(verdict);
 }
 
 LeagueVerdict LeagueFold::apply(std::string_view subject, std::string_view data,
@@ -373,15 +370,9 @@ namespace {
 
 template <typename Number>
 bool numberOf(std::string_view text, Number& value) {
-  long long number = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
-  if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return false;
-  if (number < static_cast<long long>(std::numeric_limits<Number>::min()) ||
-      number > static_cast<long long>(std::numeric_limits<Number>::max())) {
-    return false;
-  }
-  value = static_cast<Number>(number);
-  return true;
+  if (text.empty() || (text.size() > 1 && text[0] == '0')) return false;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return ec == std::errc() && end == text.data() + text.size();
 }
 
 std::vector<std::string_view> words(std::string_view text) {
@@ -399,7 +390,7 @@ std::vector<std::string_view> words(std::string_view text) {
 }  // namespace
 
 bool LeagueFold::ReadSnapshot(std::string_view text) {
-  LeagueFold fold(league_, ownBoard_);
+  LeagueFold fold(league_);
   std::vector<std::string> lines;
   size_t start = 0;
   while (start < text.size()) {

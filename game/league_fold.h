@@ -49,9 +49,9 @@ struct LeagueRefusal {
 
 class LeagueFold {
  public:
-  // The fold of the league named `league` as board `ownBoard` sees it (the
-  // verdicts of its own events are kept for it to take).
-  LeagueFold(std::string league, std::string ownBoard);
+  // The fold of the league named `league`. The verdicts of the latest
+  // events are kept for the boards that published them to take.
+  explicit LeagueFold(std::string league);
 
   // Applies the event stored at `sequence`. An event at or before the last
   // folded sequence changes nothing (read twice after a reconnection).
@@ -64,8 +64,8 @@ class LeagueFold {
   // go ahead. The fold applies exactly these at the trade's place.
   TradeRefusal CheckTrade(const std::string& board, const std::string& player,
                           const TradeOrder& order) const;
-  // The verdict on this board's event at `sequence`, once folded, taken
-  // once; false when there is none.
+  // The verdict on the event at `sequence`, once folded, taken once; false
+  // when there is none (or it is long past).
   bool TakeVerdict(uint64_t sequence, LeagueVerdict& verdict);
   // Refused events folded since the last call.
   std::vector<LeagueRefusal> TakeRefusals();
@@ -104,7 +104,6 @@ class LeagueFold {
   bool isBoard(const std::string& board) const;
 
   std::string league_;
-  std::string ownBoard_;
   std::string game_;
   uint64_t gameSequence_ = 0;
   uint64_t applying_ = 0;  // the sequence of the event being applied

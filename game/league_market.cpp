@@ -83,7 +83,7 @@ struct LeagueMarket::Pending {
 };
 
 LeagueMarket::LeagueMarket(const LeagueConfig& config)
-    : config_(config), fold_(config.league, config.board), pending_(std::make_unique<Pending>()) {}
+    : config_(config), fold_(config.league), pending_(std::make_unique<Pending>()) {}
 
 LeagueMarket::~LeagueMarket() = default;
 
@@ -98,8 +98,10 @@ void LeagueMarket::take() {
         // Another game than the fold's, or a reading that leaves a gap
         // after it: the fold starts again from what is read now.
         if (delivery.id != fold_.Game() || delivery.sequence > fold_.Sequence() + 1) fold_.Reset();
+        // Caught up again once the fold reaches where the log stood then.
         readingSeen_ = true;
         readingLast_ = delivery.lastSequence;
+        caughtUp_ = false;
         break;
       case LeagueDelivery::Kind::Published:
         pending_->published[delivery.id] = std::move(delivery);

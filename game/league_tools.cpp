@@ -90,7 +90,7 @@ bool check(const LeagueConfig& config, std::string& out) {
     say(true, "publish on " + config.BoardSubject() + " (a probe the log turned away unstored)");
   }
   std::string bytes;
-  LeagueFold fold(config.league, config.board);
+  LeagueFold fold(config.league);
   if (ReadWholeFile(kLeagueFoldFileName, bytes) != 0 || !fold.ReadSnapshot(bytes)) {
     out +=
         "      this board has folded nothing yet: its next visit reads the game from its start\n";
@@ -127,7 +127,7 @@ bool reset(const LeagueConfig& config, const std::vector<std::string>& boards, s
   event.market = market;
   const std::string data = EncodeLeagueEvent(event);
   // The event must be one every board's fold takes.
-  LeagueFold fold(config.league, "");
+  LeagueFold fold(config.league);
   fold.Apply(1, 0, config.GameSubject(), data);
   if (fold.Game() != event.game) {
     std::vector<LeagueRefusal> refusals = fold.TakeRefusals();

@@ -77,6 +77,11 @@ struct LeagueLink::State {
   bool notified = false;
   // The first event that did not fit into the queue (0: none dropped).
   uint64_t droppedFrom = 0;
+  // The last event queued: a reading that starts again starts after it.
+  uint64_t lastQueued = 0;
+  // The connection came back: the log is read again from after the last
+  // event queued, so that the board knows when it has caught up.
+  bool readAgain = false;
   LeagueLinkStatus status;
   std::thread worker;
 
@@ -124,10 +129,15 @@ void onDisconnected(natsConnection*, void* closure) {
 
 void onReconnected(natsConnection*, void* closure) {
   auto* state = static_cast<LeagueLink::State*>(closure);
-  std::lock_guard<std::mutex> lock(state->mutex);
-  state->status.connected = true;
-  state->status.problem.clear();
-  state->notifyLocked();
+  {
+    std::lock_guard<std::mutex> lock(state->mutex);
+    state->status.connected = true;
+    state->status.reading = false;
+    state->status.problem.clear();
+    state->readAgain = true;
+    state->notifyLocked();
+  }
+  state->commandsReady.notify_all();
 }
 
 void onAsyncError(natsConnection*, natsSubscription*, natsStatus err, void* closure) {
@@ -155,7 +165,8 @@ void onEvent(natsConnection*, natsSubscription*, natsMsg* msg, void* closure) {
     if (state->droppedFrom == 0 && state->queue.size() >= kLeagueQueueLimit) {
       state->droppedFrom = delivery.sequence;
     }
-    if (state->droppedFrom == 0) {
+    if (state->droppedFrom == 0 && delivery.sequence > state->lastQueued) {
+      state->lastQueued = delivery.sequence;
       state->queue.push_back(std::move(delivery));
     }
     state->notifyLocked();
@@ -376,7 +387,15 @@ void LeagueLink::State::run() {
         continue;
       }
     }
-    commandsReady.wait(lock, [this] { return stopping || !commands.empty(); });
+    commandsReady.wait(lock, [this] { return stopping || readAgain || !commands.empty(); });
+    if (readAgain) {
+      readAgain = false;
+      const uint64_t next = lastQueued + 1;
+      lock.unlock();
+      reading = startReading(next);
+      if (!reading) readFrom = next;
+      lock.lock();
+    }
     while (!stopping && !commands.empty()) {
       Command command = std::move(commands.front());
       commands.pop_front();

@@ -172,7 +172,9 @@ class Servers {
     if (count_ > 1) {
       out << "cluster { name: tickora, listen: 127.0.0.1:" << ports_[count_ + i] << ", routes: [";
       for (int j = 0; j < count_; ++j) {
-        if (j != i) out << " nats-route://127.0.0.1:" << ports_[count_ + j];
+        if (j != i)
+          out << (j == (i == 0 ? 1 : 0) ? " " : ", ")
+              << "nats-route://127.0.0.1:" << ports_[count_ + j];
       }
       out << " ] }\n";
     }
@@ -225,7 +227,7 @@ inline int Join(pid_t pid, double seconds = 120) {
 class Gate {
  public:
   Gate() {
-    if (pipe(fds_) != 0) fds_[0] = fds_[1] = -1;
+    if (pipe2(fds_, O_CLOEXEC) != 0) fds_[0] = fds_[1] = -1;
   }
   ~Gate() {
     Open();

@@ -136,6 +136,14 @@ bool LeagueMarket::FoldUpTo(uint64_t sequence, double seconds) {
   return waitUntil(deadline, [&] { return fold_.Sequence() >= sequence; });
 }
 
+bool LeagueMarket::readyToCommit() {
+  take();
+  if (Reachable() || !link_ || !link_->Status().connected) return Reachable();
+  // Connected again and catching up (a server lost, another taken): the
+  // commit waits for that, as long as it would wait for its own event.
+  return waitUntil(MonotonicSeconds() + kLeagueCommitSeconds, [this] { return Reachable(); });
+}
+
 bool LeagueMarket::Reachable() const {
   if (!link_ || !caughtUp_) return false;
   const LeagueLinkStatus status = link_->Status();
@@ -311,9 +319,8 @@ CommitResult LeagueMarket::publish(LeagueEvent event, LeagueVerdict& verdict) {
 }
 
 CommitResult LeagueMarket::CommitTrade(const TradeOrder& order) {
-  take();
   const std::string name = playerName();
-  if (!Reachable() || !fold_.HasGame() || name.empty()) {
+  if (!readyToCommit() || !fold_.HasGame() || name.empty()) {
     fillGlobals(false);
     return unreachable();
   }
@@ -345,8 +352,7 @@ CommitResult LeagueMarket::CommitTrade(const TradeOrder& order) {
 }
 
 CommitResult LeagueMarket::commitMarketEvent(const LeagueEvent& event) {
-  take();
-  if (!Reachable() || !fold_.HasGame()) {
+  if (!readyToCommit() || !fold_.HasGame()) {
     fillGlobals(false);
     return unreachable();
   }
@@ -375,9 +381,8 @@ CommitResult LeagueMarket::CommitSessionStart(const DrawSource& draw) {
 }
 
 CommitResult LeagueMarket::CommitRestart(RestartKind kind) {
-  take();
   const std::string name = playerName();
-  if (!Reachable() || !fold_.HasGame() || name.empty()) {
+  if (!readyToCommit() || !fold_.HasGame() || name.empty()) {
     fillGlobals(false);
     return unreachable();
   }

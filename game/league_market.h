@@ -65,6 +65,9 @@ class LeagueMarket final : public MarketStore {
  private:
   struct Pending;
   void take();
+  // Reachable, waiting for a fold that is catching up; false at once when
+  // no server is reached.
+  bool readyToCommit();
   bool waitUntil(double deadline, const std::function<bool()>& done);
   CommitResult publish(LeagueEvent event, LeagueVerdict& verdict);
   // A turn or a session start: published, folded, the market filled in.

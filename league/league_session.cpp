@@ -174,10 +174,11 @@ std::string LeagueSession::EnsureStream(int replicas) {
 }
 
 std::string LeagueSession::Publish(const std::string& subject, const std::string& data,
-                                   const std::string& id, uint64_t& sequence) {
+                                   const std::string& id, uint64_t& sequence, uint64_t expectLast) {
   jsPubOptions options;
   jsPubOptions_Init(&options);
   options.MsgId = id.c_str();
+  options.ExpectLastSeq = expectLast;
   options.MaxWait = kRequestMilliseconds;
   jsPubAck* ack = nullptr;
   jsErrCode code = static_cast<jsErrCode>(0);

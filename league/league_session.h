@@ -41,8 +41,10 @@ class LeagueSession {
   // The operator's: the stream made when it is missing, an event
   // published and stored, and the events before a sequence purged.
   std::string EnsureStream(int replicas);
+  // With `expectLast` (not 0) the stream stores the event only when its
+  // last sequence is that one.
   std::string Publish(const std::string& subject, const std::string& data, const std::string& id,
-                      uint64_t& sequence);
+                      uint64_t& sequence, uint64_t expectLast = 0);
   std::string PurgeBefore(uint64_t sequence);
 
   struct Handles;

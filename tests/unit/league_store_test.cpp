@@ -129,10 +129,20 @@ struct BoardVisit {
   }
   // Folds up to the log's last event and leaves the fold in fold.txt: 0
   // when the league's invariant holds there.
+  // A commit told as failed may still land a moment later (its copy was
+  // on its way when the answer was given up on): the log is taken as
+  // settled once its last sequence has stood for a few seconds.
   int settle() {
     LeagueSession session(config);
     LeagueStreamFacts facts;
     if (!session.Connect().empty() || !session.Stream(facts).empty()) return 4;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto stood = start; secondsSince(stood) < 3 && secondsSince(start) < 30;) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      const uint64_t last = facts.lastSequence;
+      if (!session.Stream(facts).empty()) return 4;
+      if (facts.lastSequence != last) stood = std::chrono::steady_clock::now();
+    }
     if (!store->FoldUpTo(facts.lastSequence, 20)) return 5;
     if (store->SaveFold() != 0) return 6;
     writeText("fold.txt", store->Fold().SnapshotText());

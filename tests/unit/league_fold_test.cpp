@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "game_fixture.h"
+#include "support/league_events.h"
 
 namespace {
 
@@ -31,13 +32,7 @@ std::string gameEvent(const std::string& id = kGame) {
 std::string tradeEvent(const std::string& board, const std::string& player, TradeSide side,
                        int16_t stock, int32_t count, int16_t quote,
                        const std::string& game = kGame) {
-  LeagueEvent event;
-  event.kind = LeagueEventKind::Trade;
-  event.game = game;
-  event.board = board;
-  event.player = player;
-  event.order = {side, stock, count, quote};
-  return EncodeLeagueEvent(event);
+  return TradeEventText(game, board, player, side, stock, count, quote);
 }
 
 std::string subjectOf(const std::string& board) { return "tickora.L.board." + board; }

@@ -20,6 +20,7 @@
 #include "game_fixture.h"
 #include "league/league_link.h"
 #include "league/league_session.h"
+#include "support/league_events.h"
 #include "support/nats_servers.h"
 
 namespace {
@@ -51,17 +52,6 @@ bool awaitFile(const std::string& path, double seconds = 60) {
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-std::string tradeEvent(const std::string& game, const std::string& board, const std::string& player,
-                       TradeSide side, int16_t stock, int32_t count, int16_t quote) {
-  LeagueEvent event;
-  event.kind = LeagueEventKind::Trade;
-  event.game = game;
-  event.board = board;
-  event.player = player;
-  event.order = {side, stock, count, quote};
-  return EncodeLeagueEvent(event);
 }
 
 class LeagueStore : public ::testing::Test {
@@ -110,6 +100,16 @@ class LeagueStore : public ::testing::Test {
       return 1;
     });
     ASSERT_EQ(Join(pid), 0) << readText(operatorDir + "/reset.txt");
+  }
+
+  // One server with these boards' logins, a game of `boards`, and the
+  // first of them configured.
+  std::unique_ptr<Servers> oneServer(const std::vector<std::string>& logins,
+                                     const std::string& boards) {
+    auto servers = std::make_unique<Servers>(1, LeagueUsers(kLeague, logins));
+    startGame(servers->Urls(), boards);
+    configure(logins[0], servers->Urls());
+    return servers;
   }
 
   std::string root_;
@@ -388,15 +388,13 @@ TEST_F(LeagueStore, ABoardCutOffIsToldAndFoldsWhatItMissedWhenBack) {
 }
 
 TEST_F(LeagueStore, ADuplicatedPublishIsCountedOnce) {
-  Servers servers(1, LeagueUsers(kLeague, {"ALPHA"}));
-  startGame(servers.Urls(), "ALPHA");
-  configure("ALPHA", servers.Urls());
+  const auto servers = oneServer({"ALPHA"}, "ALPHA");
   const std::string alpha = dir("ALPHA");
   pid_t child = Spawn([&] {
     BoardVisit visit(alpha, "Ann");
     if (!visit.store->OpenVisit().Made()) return 2;
-    const std::string data = tradeEvent(visit.store->Fold().Game(), "ALPHA", "Ann", TradeSide::Buy,
-                                        2, 10, StockTable[2].quote);
+    const std::string data = TradeEventText(visit.store->Fold().Game(), "ALPHA", "Ann",
+                                            TradeSide::Buy, 2, 10, StockTable[2].quote);
     // The link's retry after a lost answer, and a second program with the
     // same event: one copy in the log.
     LeagueLink link(visit.config, {});
@@ -429,9 +427,7 @@ TEST_F(LeagueStore, ADuplicatedPublishIsCountedOnce) {
 }
 
 TEST_F(LeagueStore, AResetStartsANewGameAndRefusesTheOldOnesEvents) {
-  Servers servers(1, LeagueUsers(kLeague, {"ALPHA", "BETA"}));
-  startGame(servers.Urls(), "ALPHA");
-  configure("ALPHA", servers.Urls());
+  const auto servers = oneServer({"ALPHA", "BETA"}, "ALPHA");
   const std::string alpha = dir("ALPHA");
   pid_t child = Spawn([&] {
     BoardVisit visit(alpha, "Ann");
@@ -454,8 +450,8 @@ TEST_F(LeagueStore, AResetStartsANewGameAndRefusesTheOldOnesEvents) {
     if (!session.Connect().empty() ||
         !session
              .Publish(visit.config.BoardSubject(),
-                      tradeEvent(readText("old-game"), "ALPHA", "Ann", TradeSide::Sell, 2, 10,
-                                 StockTable[2].quote),
+                      TradeEventText(readText("old-game"), "ALPHA", "Ann", TradeSide::Sell, 2, 10,
+                                     StockTable[2].quote),
                       "ALPHA-old-1", sequence)
              .empty()) {
       return 3;
@@ -463,7 +459,7 @@ TEST_F(LeagueStore, AResetStartsANewGameAndRefusesTheOldOnesEvents) {
     return visit.settle();
   });
   ASSERT_TRUE(awaitFile(alpha + "/bought"));
-  startGame(servers.Urls(), "ALPHA,BETA");
+  startGame(servers->Urls(), "ALPHA,BETA");
   writeText(alpha + "/reset", "");
   EXPECT_EQ(Join(child), 0);
   EXPECT_EQ(readText(alpha + "/results.txt"), "made\n");
@@ -511,18 +507,19 @@ TEST_F(LeagueStore, AHostileBoardChangesNothingAndEveryRefusalIsLogged) {
       evil,
       {
           {evilSubject, "this is not an event\n"},
-          {evilSubject, tradeEvent("GAME", "ALPHA", "Ann", TradeSide::Sell, 1, 5, 10)},
-          {evilSubject, tradeEvent("GAME", "EVIL", "Eve", TradeSide::Sell, 1, 500, 10)},
-          {evilSubject, tradeEvent("GAME", "EVIL", "Eve", TradeSide::Buy, 3, 21, 30)},
-          {evilSubject, tradeEvent("GAME", "EVIL", "Eve", TradeSide::Buy, 3, 20, 30)},
-          {evilSubject, tradeEvent("GAME", "EVIL", "Eve", TradeSide::Sell, 3, 40, 30)},
-          {"tickora.Lg.board.ALPHA", tradeEvent("GAME", "ALPHA", "Ann", TradeSide::Sell, 1, 5, 10)},
+          {evilSubject, TradeEventText("GAME", "ALPHA", "Ann", TradeSide::Sell, 1, 5, 10)},
+          {evilSubject, TradeEventText("GAME", "EVIL", "Eve", TradeSide::Sell, 1, 500, 10)},
+          {evilSubject, TradeEventText("GAME", "EVIL", "Eve", TradeSide::Buy, 3, 21, 30)},
+          {evilSubject, TradeEventText("GAME", "EVIL", "Eve", TradeSide::Buy, 3, 20, 30)},
+          {evilSubject, TradeEventText("GAME", "EVIL", "Eve", TradeSide::Sell, 3, 40, 30)},
+          {"tickora.Lg.board.ALPHA",
+           TradeEventText("GAME", "ALPHA", "Ann", TradeSide::Sell, 1, 5, 10)},
           {"tickora.Lg.game", "tickora-league 1\nkind=game\ngame=mine\nboards=EVIL\nmarket=x\n"},
       });
   EXPECT_EQ(Join(evilChild), 0);
   pid_t outsiderChild =
       publishAll(outsider, {{"tickora.Lg.board.OUTSIDER",
-                             tradeEvent("GAME", "OUTSIDER", "Oz", TradeSide::Buy, 1, 5, 10)}});
+                             TradeEventText("GAME", "OUTSIDER", "Oz", TradeSide::Buy, 1, 5, 10)}});
   EXPECT_EQ(Join(outsiderChild), 0);
   // The servers turn away what EVIL may not publish: another board's
   // subject and the game's.
@@ -558,9 +555,7 @@ TEST_F(LeagueStore, AHostileBoardChangesNothingAndEveryRefusalIsLogged) {
 }
 
 TEST_F(LeagueStore, AnAcceptedTradeTheBoardDidNotWriteIsPutRightInUsersDat) {
-  Servers servers(1, LeagueUsers(kLeague, {"ALPHA"}));
-  startGame(servers.Urls(), "ALPHA");
-  configure("ALPHA", servers.Urls());
+  const auto servers = oneServer({"ALPHA"}, "ALPHA");
   const std::string alpha = dir("ALPHA");
   // The log took Ann's purchase, and the node died before Users.Dat was
   // written: the record still has the new account.
@@ -571,8 +566,8 @@ TEST_F(LeagueStore, AnAcceptedTradeTheBoardDidNotWriteIsPutRightInUsersDat) {
     uint64_t sequence = 0;
     if (!session.Connect().empty()) return 3;
     return session.Publish(visit.config.BoardSubject(),
-                           tradeEvent(visit.store->Fold().Game(), "ALPHA", "Ann", TradeSide::Buy, 2,
-                                      10, StockTable[2].quote),
+                           TradeEventText(visit.store->Fold().Game(), "ALPHA", "Ann",
+                                          TradeSide::Buy, 2, 10, StockTable[2].quote),
                            "ALPHA-lost-1", sequence)
                    .empty()
                ? 0

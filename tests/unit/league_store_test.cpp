@@ -577,7 +577,9 @@ TEST_F(LeagueStore, AnAcceptedTradeTheBoardDidNotWriteIsPutRightInUsersDat) {
   PlayerRecord record{};
   std::ifstream(alpha + "/Users.Dat", std::ios::binary)
       .read(reinterpret_cast<char*>(&record), sizeof record);
-  EXPECT_EQ(record.holdings[1].shares, 0);
+  // A packed record's fields are copied out before they are compared.
+  int16_t shares = record.holdings[1].shares;
+  EXPECT_EQ(shares, 0);
   pid_t next = Spawn([&] {
     BoardVisit visit(alpha, "Ann");
     if (!visit.store->OpenVisit().Made() || !visit.store->Refresh().Made()) return 2;
@@ -586,9 +588,12 @@ TEST_F(LeagueStore, AnAcceptedTradeTheBoardDidNotWriteIsPutRightInUsersDat) {
   EXPECT_EQ(Join(next), 0);
   std::ifstream(alpha + "/Users.Dat", std::ios::binary)
       .read(reinterpret_cast<char*>(&record), sizeof record);
-  EXPECT_EQ(record.holdings[1].shares, 10);
-  EXPECT_EQ(record.holdings[1].cost, 200);
-  EXPECT_EQ(record.cash, 10000 - 200);
+  shares = record.holdings[1].shares;
+  const int16_t cost = record.holdings[1].cost;
+  const int32_t cash = record.cash;
+  EXPECT_EQ(shares, 10);
+  EXPECT_EQ(cost, 200);
+  EXPECT_EQ(cash, 10000 - 200);
 }
 
 TEST_F(LeagueStore, TheCheckTellsWhereTheBoardStands) {

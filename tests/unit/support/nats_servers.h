@@ -13,6 +13,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -133,6 +134,8 @@ class Servers {
     const std::string log = dir_ + "/n" + std::to_string(i) + ".log";
     pid_t pid = fork();
     if (pid == 0) {
+      // A test killed on the way (a time-out) takes its servers with it.
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
       int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
       dup2(fd, 1);
       dup2(fd, 2);
@@ -199,6 +202,7 @@ inline pid_t Spawn(const std::function<int()>& body) {
   std::fflush(nullptr);
   pid_t pid = fork();
   if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     int code = 99;
     code = body();
     std::fflush(nullptr);

@@ -72,6 +72,9 @@ std::vector<std::string> LineOptions(CallerLine line) {
     case CallerLine::StdioPty:
     case CallerLine::StdioPipes: return {"--stdio"};
     case CallerLine::Socket: return {"--socket", "5"};
+    // The harness names the address of --connect itself.
+    case CallerLine::ConnectTcp:
+    case CallerLine::ConnectUnix:
     case CallerLine::SerialPort: break;
   }
   return {};

@@ -1,6 +1,7 @@
 // Timings of the game's own work: the login's search of a full Users.Dat
-// (32,767 records, the caller's record last), one market turn, and loading
-// and saving the stock file. Prints the median of repeated runs.
+// (32,767 records, the caller's record last), one market turn's arithmetic,
+// loading the stock file, and a turn committed to it. Prints the median of
+// repeated runs.
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "door/door.h"
 #include "game/accounts.h"
 #include "game/market.h"
+#include "game/market_store.h"
 #include "game/market_turn.h"
 
 namespace {
@@ -63,7 +65,7 @@ void makeMarket() {
 int main() {
   char pattern[] = "/tmp/game_bench.XXXXXX";
   if (mkdtemp(pattern) == nullptr || chdir(pattern) != 0) return 1;
-  CallerInfo.LocalMode = 1;
+  SessionMode.LocalMode = 1;
   CallerInfo.LocalDisplay = 0;
   CallerInfo.FullName = "The Last Caller";
 
@@ -81,18 +83,24 @@ int main() {
   makeMarket();
   SeedRandom(1);
   double turn = medianMicros(10001, [] {
-    MarketTurn();
+    (void)MovePricesOn(MarketHeader, StockTable, VisitTurn());
     // Keep the market in its normal range for the next run.
     if (StockTable[1].quote > 200) makeMarket();
   });
-  std::printf("market turn (activity 3): %.2f us\n", turn);
+  std::printf("market turn's price moves (activity 3): %.2f us\n", turn);
 
   makeMarket();
-  SaveMarket();
+  std::ofstream("stock.dat", std::ios::binary) << MarketFileText();
   double load = medianMicros(1001, [] { LoadMarket(); });
   std::printf("LoadMarket: %.1f us\n", load);
-  double save = medianMicros(101, [] { SaveMarket(); });
-  std::printf("SaveMarket (written beside, flushed, renamed): %.1f us\n", save);
+  double commit = medianMicros(101, [] {
+    (void)Market().CommitTurn(VisitTurn());
+    if (StockTable[1].quote > 200) {
+      makeMarket();
+      std::ofstream("stock.dat", std::ios::binary) << MarketFileText();
+    }
+  });
+  std::printf("a turn's commit (stock.dat read and replaced under the lock): %.1f us\n", commit);
 
   std::string cleanup = std::string("rm -rf '") + pattern + "'";
   return std::system(cleanup.c_str()) == 0 ? 0 : 1;

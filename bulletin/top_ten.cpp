@@ -15,8 +15,9 @@
 #include <vector>
 
 #include "door/door.h"
-#include "records/conversions.h"
 #include "platform/files.h"
+#include "records/conversions.h"
+#include "records/positions.h"
 
 std::string TopTenBulletinName;
 
@@ -222,16 +223,20 @@ std::vector<std::string> TopTenFileNames() {
 }
 
 void UpdateTopTen(double score) {
-  TrapScope trap(Module::Bltsubs, 1000);
+  TrapScope trap(Module::Bltsubs, positions::kTopTenList);
   SharedFilesLock lock;
   TopTenFiles files;
   int err = lock.Take(TopTenFileNames());
   if (err == 0) err = MergeTopTen(score, ReadClock(), files);
   if (err != 0) {
     lock.Release();
-    raiseAt(1000, err);
+    raiseAt(positions::kTopTenList, err);
   }
-  const JournalResult saved = CommitJournal(TopTenJournal(files));
+  // Bulletins named by a path outside the door directory are no files of the
+  // journal's: they are written first, each on its own.
+  Journal journal = TopTenJournal(files);
+  JournalResult saved = ApplyJournal(TakeEntriesOutsideRules(journal));
+  if (saved.error == 0) saved = CommitJournal(journal);
   lock.Release();
-  if (saved.error != 0) raiseAt(9910, saved.error);
+  if (saved.error != 0) raiseAt(positions::kTopTenBulletins, saved.error);
 }

@@ -6,6 +6,7 @@
 #include "door/door.h"
 #include "platform/files.h"
 #include "platform/journal.h"
+#include "records/positions.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ bool removedDamagedList(const std::string& dataName) {
 
 void ShowTopTen(std::string_view ask) {
   // The viewer belongs to the door core's trap, as its position says.
-  TrapScope trap(Module::Vantory, 9915);
+  TrapScope trap(Module::Vantory, positions::kTopTenViewer);
   DoorClearScreen();
   if (UpperCase(ask) == "Y") {
     DoorPrint("                Would you like to see the Top Ten List? [Y/n] > ",

@@ -1,6 +1,7 @@
-// The options of the command line.
+// The options of the command line, and what cannot be a configuration file.
 #include "door/arguments.h"
 
+#include <cctype>
 #include <charconv>
 
 namespace {
@@ -13,6 +14,40 @@ bool descriptorNumber(const std::string& text, int& fd) {
   return error == std::errc() && stop == end && fd >= 0;
 }
 
+// "/" and one digit: the interrupt-line switch, which stays among the words.
+bool interruptSwitch(const std::string& word) {
+  return word.size() == 2 && word[0] == '/' && std::isdigit(static_cast<unsigned char>(word[1]));
+}
+
+// What only an option looks like: "-" and anything ("-h", "-V", "-" alone),
+// or "/" and one character that is no digit ("/?", "/h"); a path of its own
+// starts with "/" and goes on, or with "./".
+bool unknownShortOption(const std::string& word) {
+  if (word.rfind("--", 0) == 0) return false;
+  if (!word.empty() && word[0] == '-') return true;
+  return word.size() == 2 && word[0] == '/' && !interruptSwitch(word);
+}
+
+// The value of "--name VALUE" or "--name=VALUE", taking the next word for
+// the first form; false when the word is not that option.
+bool optionValue(const std::vector<std::string>& words, size_t& i, const std::string& name,
+                 std::string& value) {
+  const std::string& word = words[i];
+  if (word == name) {
+    value = i + 1 < words.size() ? words[++i] : std::string();
+    return true;
+  }
+  if (word.rfind(name + "=", 0) == 0) {
+    value = word.substr(name.size() + 1);
+    return true;
+  }
+  return false;
+}
+
+void refuse(ProgramArguments& result, const std::string& problem) {
+  if (result.problem.empty()) result.problem = problem;
+}
+
 }  // namespace
 
 ProgramArguments ParseProgramArguments(const std::vector<std::string>& words) {
@@ -21,39 +56,51 @@ ProgramArguments ParseProgramArguments(const std::vector<std::string>& words) {
   bool version = false;
   bool stdio = false;
   bool socket = false;
+  bool connect = false;
+  bool configuration = false;
+  std::string value;
   for (size_t i = 0; i < words.size(); ++i) {
     const std::string& word = words[i];
-    if (word.rfind("--", 0) != 0) {
+    if (unknownShortOption(word)) {
+      refuse(result, "unknown option " + word);
+    } else if (word.rfind("--", 0) != 0) {
       if (!result.commandLineText.empty()) result.commandLineText += ' ';
       result.commandLineText += word;
+      if (!interruptSwitch(word)) configuration = true;
     } else if (word == "--help") {
       help = true;
     } else if (word == "--version") {
       version = true;
     } else if (word == "--stdio") {
+      result.options.line = CallerLineKind::Stdio;
       stdio = true;
     } else if (word == "--utf8") {
       result.options.utf8 = true;
-    } else if (word == "--socket" || word.rfind("--socket=", 0) == 0) {
-      std::string number;
-      if (word == "--socket") {
-        if (i + 1 < words.size()) number = words[++i];
-      } else {
-        number = word.substr(9);
+    } else if (optionValue(words, i, "--socket", value)) {
+      if (!descriptorNumber(value, result.options.socket)) {
+        refuse(result, "--socket needs the number of an open socket");
       }
-      if (!descriptorNumber(number, result.options.socket)) {
-        if (result.problem.empty()) result.problem = "--socket needs the number of an open socket";
-      }
+      result.options.line = CallerLineKind::Socket;
       socket = true;
-    } else if (result.problem.empty()) {
-      result.problem = "unknown option " + word;
+    } else if (optionValue(words, i, "--connect", value)) {
+      if (!ParseConnectAddress(value, result.options.connect)) {
+        refuse(result, "--connect needs HOST:PORT or the path of a Unix socket");
+      }
+      result.options.line = CallerLineKind::Connect;
+      connect = true;
+    } else if (optionValue(words, i, "--allow-host", value)) {
+      if (value.empty()) refuse(result, "--allow-host needs the name of a host");
+      result.options.allowHost = value;
+    } else {
+      refuse(result, "unknown option " + word);
     }
   }
-  if (stdio && socket && result.problem.empty()) {
-    result.problem = "--stdio and --socket name two different lines: give one";
+  if (stdio + socket + connect > 1) {
+    refuse(result, "--stdio, --socket and --connect name different lines: give one");
   }
+  // A refusal never goes to standard error when that may be the caller's line.
   if (stdio) result.options.line = CallerLineKind::Stdio;
-  if (socket) result.options.line = CallerLineKind::Socket;
+  if (!configuration) refuse(result, "no configuration file given");
   if (help) {
     result.action = ProgramAction::Help;
   } else if (version) {

@@ -1,6 +1,8 @@
 // The program's command line: the words the door's start-up parses (the
 // configuration file and the interrupt-line switch), and the options of
-// today's BBSes, which start with "--" and are taken out before it.
+// today's BBSes, which start with "--" and are taken out before it. Whatever
+// cannot be a configuration file is refused here, before any file is looked
+// at, so that a mistyped option is told at once and leaves nothing behind.
 #pragma once
 
 #include <string>
@@ -17,8 +19,11 @@ struct ProgramArguments {
   std::string problem;  // why the command line is refused
 };
 
-// --stdio, --socket N (or --socket=N), --utf8, --help and --version are
-// options; any other word starting with "--" is refused, as is --socket
-// without a descriptor number or together with --stdio. --help and
-// --version win over everything else.
+// --stdio, --socket N, --connect ADDRESS, --allow-host HOST (each also as
+// --name=VALUE), --utf8, --help and --version are options. Refused: any other
+// word starting with "--", a word that only an option looks like ("-" and
+// anything, "/" and one character that is no digit), an option without its
+// value, more than one line, and no configuration file among the words ("/"
+// and a digit is the interrupt-line switch, not a file). --help and --version
+// win over everything else.
 ProgramArguments ParseProgramArguments(const std::vector<std::string>& words);

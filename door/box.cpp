@@ -2,11 +2,15 @@
 // and with a drop shadow, drawn through DoorPrint so the caller and the local
 // screen get the same box. The shadow repeats what the local screen already
 // shows under it, darkened.
+#include "door/box.h"
+
 #include <string>
 #include <string_view>
 
-#include "door/door.h"
+#include "door/error_report.h"
+#include "door/output.h"
 #include "platform/console.h"
+#include "records/positions.h"
 
 namespace {
 
@@ -52,7 +56,7 @@ void printShadow(int row, int first, int last) {
 
 void DrawBox(int top, int left, int bottom, int right, int style, int frameFg, int frameBg,
              int fillFg, int fillBg, int fillChar, int shadow, std::string_view title) {
-  TrapScope trap(Module::Boxit, 9900);
+  TrapScope trap(Module::Boxit, positions::kBox);
   const FrameStyle& s = styleFor(style);
   const int inner = right - left - 1;
   const bool filled = !(fillFg == 0 && fillBg == 0);

@@ -7,13 +7,19 @@
 #include <algorithm>
 #include <climits>
 
-#include "door/door.h"
-#include "records/caller_info.h"
-#include "records/conversions.h"
+#include "door/error_report.h"
+#include "door/events.h"
+#include "door/exit.h"
+#include "door/output.h"
+#include "door/state.h"
 #include "door/status_line.h"
+#include "door/sysop.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/serial.h"
+#include "records/caller_info.h"
+#include "records/conversions.h"
+#include "records/positions.h"
 
 namespace {
 
@@ -46,7 +52,7 @@ int windowOf(double idleSeconds) {
 }
 
 // A remote session in the sense of the line's refresh.
-bool refreshesLine() { return CallerInfo.LocalMode == 0 || CallerInfo.ConnectSpeed != "LOCAL"; }
+bool refreshesLine() { return SessionMode.LocalMode == 0 || CallerInfo.ConnectSpeed != "LOCAL"; }
 
 // The kernel keeps the caller's line open while the door waits, so a
 // working line is left as it is: only a line that has failed is opened
@@ -54,7 +60,7 @@ bool refreshesLine() { return CallerInfo.LocalMode == 0 || CallerInfo.ConnectSpe
 void refreshLine() {
   if (!SerialRefresh()) CarrierLost();
   SerialArmCarrierEvent(true);
-  CallerInfo.LocalMode = 0;
+  SessionMode.LocalMode = 0;
 }
 
 }  // namespace
@@ -123,7 +129,7 @@ double SecondsUntilSessionLimit() {
 }
 
 void CheckInactivityAt(float reference, double now) {
-  PlacePosition(Module::Vantory, 9908);
+  PlacePosition(Module::Vantory, positions::kInactivity);
   const double idle = IdleSeconds(now, reference);
   SessionClock.inactivityLimit =
       clampToInt16(EffectiveInactivityLimit(SessionClock.inactivityLimit));
@@ -145,7 +151,7 @@ void CheckInactivityAt(float reference, double now) {
 }
 
 void TimeTick() {
-  PlacePosition(Module::Vantory, 5);
+  PlacePosition(Module::Vantory, positions::kTick);
   const ClockReading now = ReadClock();
   RefreshStatusLineAt(now.minuteOfDay, now.hhmm);
   if (SessionTimesAt(now.minuteOfDay).timeLeft < 2) {

@@ -3,22 +3,25 @@
 // log VANTORY.ERR, the big letters of the banner, and the program's end.
 #include "door/error_report.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <exception>
 
 #include "door/events.h"
+#include "door/failure_notice.h"
+#include "door/sysop_log.h"
 #include "door/state.h"
-#include "records/caller_info.h"
-#include "records/conversions.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"
-#include "platform/keyboard.h"
+#include "platform/serial.h"
 #include "platform/system_calls.h"
 #include "platform/view.h"
-
-#include <unistd.h>
-#include "platform/serial.h"
+#include "records/conversions.h"
+#include "records/positions.h"
 
 namespace {
 
@@ -76,24 +79,6 @@ constexpr ErrorTextEntry kErrorTexts[] = {
     {76, "Path not found"},
 };
 
-constexpr const char* kErrorLog = "VANTORY.ERR";
-
-// Appends a line to the error log. A line that cannot be written there (a
-// full disk, a read-only directory) goes to standard error, where a BBS
-// keeps the messages of a door without a sysop's terminal; unless that is
-// the caller's line, or the sysop's view holds the terminal (the report is
-// on the local screen then). With the caller on standard input and output,
-// standard error is taken for the caller's too: it may be, before the line
-// is open or when the BBS gave the door no descriptors 0 and 1.
-void logLine(const std::string& line) {
-  const int result = AppendToFile(kErrorLog, line + "\r\n");
-  if (result == 0 || ViewIsOpen() || SerialIsLineDevice(STDERR_FILENO)) return;
-  if (DoorOptions.line == CallerLineKind::Stdio) return;
-  const std::string text = line + " (not logged in " + kErrorLog + ": " + ErrorText(result) + ")\n";
-  ssize_t written = Sys().write(STDERR_FILENO, text.data(), text.size());
-  (void)written;
-}
-
 // A number in a log line: its NumberText followed by one blank.
 std::string logNumber(int value) { return NumberText(static_cast<int32_t>(value)) + " "; }
 
@@ -112,8 +97,6 @@ void PlacePosition(Module module, int position) {
   state.placedPositions[static_cast<int>(module)] = position;
 }
 
-int PlacedPosition(Module module) { return state.placedPositions[static_cast<int>(module)]; }
-
 TrapScope::TrapScope(Module module) : saved_(state.armedModule) {
   state.armedModule = static_cast<int>(module);
 }
@@ -124,6 +107,8 @@ TrapScope::TrapScope(Module module, int position) : TrapScope(module) {
 
 TrapScope::~TrapScope() { state.armedModule = saved_; }
 
+int PlacedPosition(Module module) { return state.placedPositions[static_cast<int>(module)]; }
+
 void RaiseRuntimeError(int errorNumber) {
   if (state.reporting) EndProgram();
   state.reporting = true;
@@ -131,27 +116,17 @@ void RaiseRuntimeError(int errorNumber) {
   // Without any armed trap the failure counts as the game's own (position 0).
   if (state.armedModule < 0) ReportError(errorNumber, 0);
   const Module module = static_cast<Module>(state.armedModule);
-  const int position = PlacedPosition(module);
+  const int position = state.placedPositions[static_cast<int>(module)];
   if (module == Module::Vantory) {
-    PlacePosition(Module::Vantory, 4);
+    PlacePosition(Module::Vantory, positions::kDoorTrap);
     showBanner();
   }
   ReportError(errorNumber, position);
 }
 
 bool ReportSwitchesToLocal(int position) {
-  switch (position) {
-    case 10:
-    case 20:
-    case 30:
-    case 40:
-    case 50:
-    case 60:
-    case 70:
-      return true;
-    default:
-      return false;
-  }
+  return std::find(std::begin(positions::kBeforeTheLine), std::end(positions::kBeforeTheLine),
+                   position) != std::end(positions::kBeforeTheLine);
 }
 
 void ReportError(int errorNumber, int position) {
@@ -159,16 +134,17 @@ void ReportError(int errorNumber, int position) {
   state.reportRunning = true;
   state.reporting = true;
   EventsStop();
-  PlacePosition(Module::Display, 9916);
+  PlacePosition(Module::Display, positions::kErrorReport);
 
-  if (ReportSwitchesToLocal(position)) {
-    CallerInfo.LocalMode = 1;
-    CallerInfo.LocalDisplay = -1;
-  }
+  // The caller's line is not set up yet: the session stays at the local
+  // keyboard. The report itself is shown on the local screen whatever
+  // LocalDisplay says, and the caller gets nothing.
+  if (ReportSwitchesToLocal(position)) SessionMode.LocalMode = 1;
   const std::string text = ErrorText(errorNumber);
+  // The caller is told first, where a notice asks for it: the sysop's report
+  // below waits for seconds.
+  TellCallerOfFailure(errorNumber);
 
-  // Shown on the local screen whatever LocalDisplay says; the caller gets
-  // nothing.
   ConsoleColor(28, 0);
   ConsoleBeep();
   ConsoleNewLine();
@@ -180,8 +156,14 @@ void ReportError(int errorNumber, int position) {
   ConsoleBeep();
 
   const ClockReading now = ReadClock();
-  logLine(ReportErrorLogLine(errorNumber, position, now.date, now.time));
+  LogForSysop(ReportErrorLogLine(errorNumber, position, now.date, now.time));
+  HandBackAfterFailure();
   EndProgram();
+}
+
+void LogRuntimeError(int errorNumber, int position) {
+  const ClockReading now = ReadClock();
+  LogForSysop(ReportErrorLogLine(errorNumber, position, now.date, now.time));
 }
 
 std::string ErrorText(int errorNumber) {
@@ -219,9 +201,23 @@ void BigText(std::string_view text, std::string_view block, int row, int col, in
 void EndProgram() { throw ProgramEnd{}; }
 
 int RunDoorProgram(void (*session)()) {
+  int exitCode = 0;
+  // Anything else that reaches here was planned for by nobody: it is logged,
+  // and the line, the terminal and the drop file are given back all the same.
+  const auto unexpected = [&](std::string_view what) {
+    exitCode = kDoorFailedExitCode;
+    try {
+      ReportUnexpectedFailure(what);
+    } catch (...) {
+    }
+  };
   try {
     session();
   } catch (const ProgramEnd&) {
+  } catch (const std::exception& failure) {
+    unexpected(failure.what());
+  } catch (...) {
+    unexpected("an exception of no standard kind");
   }
   // The sysop sees the last screen (the closing messages, the report) before
   // the terminal is given back, and its text stays there afterwards. No
@@ -236,7 +232,7 @@ int RunDoorProgram(void (*session)()) {
   Sys().sigprocmask(SIG_SETMASK, &before, nullptr);
   SerialClose();
   std::fflush(nullptr);
-  return 0;
+  return exitCode;
 }
 
 void ErrorReportReset() { state = ErrorReportState{}; }

@@ -13,6 +13,8 @@ enum class Module { Tickora, Vantory, Display, Boxit, Bltsubs, Getsys, Putsys };
 // Places a position number in a module (the number a failure in that module
 // reports until the next placement).
 void PlacePosition(Module module, int position);
+// The position number last placed in a module (for a failure that is logged
+// where the game lives through it).
 int PlacedPosition(Module module);
 
 // Arms a module's trap for the lifetime of the scope (the innermost armed trap
@@ -39,6 +41,11 @@ inline void CheckDos(int errorNumber) {
 // Reports on the local screen, logs, gives the port back and ends the program.
 [[noreturn]] void ReportError(int errorNumber, int position);
 
+// Appends the line ReportError would to the error log, and goes on: a
+// failure the program survives (nothing of it was made) is still told to the
+// sysop.
+void LogRuntimeError(int errorNumber, int position);
+
 // The text of an error number ("Undefined error" when not in the table).
 std::string ErrorText(int errorNumber);
 
@@ -64,8 +71,11 @@ struct ProgramEnd {};
 // Runs a door program's session and ends it: whether the session returns or
 // ends the program, the sysop sees the last screen before the terminal is
 // given back, the line is given back without hanging up, and the answer is
-// the exit code, always 0.
+// the exit code: 0, or kDoorFailedExitCode when an exception other than a
+// ProgramEnd reached it (it is logged, and the drop file written back).
 int RunDoorProgram(void (*session)());
+// The exit code of a door that failed in a way none of its endings covers.
+constexpr int kDoorFailedExitCode = 1;
 
 // The module's bookkeeping back to its start: no position placed, no trap
 // armed, no report under way (tests).

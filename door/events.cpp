@@ -6,8 +6,8 @@
 
 #include <algorithm>
 
-#include "door/door.h"
-#include "door/status_line.h"
+#include "door/caller_clock.h"
+#include "door/state.h"
 #include "door/sysop.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
@@ -150,6 +150,8 @@ bool PollEventsHandOnLook() {
 
 void EventsStop() { state.stopped = true; }
 
+bool EventsStopped() { return state.stopped; }
+
 void TimerArm(bool enabled) {
   if (enabled && !state.timerArmed) state.nextTick = MonotonicSeconds() + kTickSeconds;
   state.timerArmed = enabled;
@@ -158,7 +160,7 @@ void TimerArm(bool enabled) {
 void WaitForDoorActivity(double seconds) {
   // Input already taken into the door's queues is handled before any wait:
   // the caller takes one byte and one key per pass.
-  if (CallerInfo.LocalMode == 0 && SerialBuffered() > 0) return;
+  if (SessionMode.LocalMode == 0 && SerialBuffered() > 0) return;
   if (ConsoleKeyWaiting()) return;
 
   double timeout = seconds >= 0 ? seconds : kNoDeadline;
@@ -169,7 +171,9 @@ void WaitForDoorActivity(double seconds) {
   waitForActivity(timeout >= kNoDeadline ? -1 : timeout);
 }
 
-void Delay(int seconds) {
+void Delay(int seconds) { PauseFor(seconds); }
+
+void PauseFor(double seconds) {
   if (seconds <= 0) return;
   const double end = MonotonicSeconds() + seconds;
   for (;;) {

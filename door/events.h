@@ -17,6 +17,7 @@ bool PollEventsHandOnLook();
 // From now on PollEvents dispatches nothing and the tick no longer counts as
 // a deadline: the program is ending (DoorExit, an error report).
 void EventsStop();
+bool EventsStopped();
 
 // The 30-second timer (TimeTick).
 void TimerArm(bool enabled);
@@ -34,6 +35,8 @@ bool WaitForDescriptor(int fd, double seconds);
 
 // Waits whole seconds, dispatching events meanwhile; local keys stay queued.
 void Delay(int seconds);
+// The same for any part of a second.
+void PauseFor(double seconds);
 // Waits the seconds or until a local key is pressed (the key is consumed).
 void WaitSecondsOrKey(int seconds);
 

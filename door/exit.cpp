@@ -5,17 +5,19 @@
 
 #include <string>
 
-#include "door/door.h"
+#include "door/caller_clock.h"
+#include "door/error_report.h"
+#include "door/events.h"
+#include "door/output.h"
+#include "door/state.h"
 #include "dropfiles/drop_files.h"
-#include "platform/clock.h"
 #include "platform/console.h"
-#include "platform/files.h"
 #include "platform/serial.h"
-#include "records/session_times.h"
+#include "records/caller_info.h"
+#include "records/conversions.h"
+#include "records/positions.h"
 
-namespace {
-
-void showClosingMessages() {
+void ShowClosingMessages() {
   DoorNewLine(2);
   const std::string& doorName = CallerInfo.DoorName;
   int indent = ClosingIndent("Thank YOU FOR USING " + doorName);
@@ -27,7 +29,19 @@ void showClosingMessages() {
   DoorPrint(std::string(indent, ' ') + "Please wait while |" + board + "| reloads.", {.fg = 11});
   DoorPrint(" ", {.newline = true});
   DoorNewLine(2);
+  // The caller goes back to the BBS in the terminal's own colours, not in the
+  // bright white the last message left: a BBS that writes plain text next
+  // (one that ran the door on its own terminal, with --stdio) shows it so.
+  if (SessionMode.LocalMode == 0 && CallerInfo.AnsiTerminal != 0) SerialSendString(EscChar + "[0m");
 }
+
+int WriteDropFileBack() {
+  const DropFileKindEntry* entry = DropFileEntryForKind(CallerInfo.DropFileKind);
+  if (entry == nullptr) return 0;
+  return entry->write(DoorConfig.DropFilePath, CallerInfo, CurrentSessionTimes()).error;
+}
+
+namespace {
 
 void writeDropFile() {
   const DropFileKindEntry* entry = DropFileEntryForKind(CallerInfo.DropFileKind);
@@ -38,9 +52,9 @@ void writeDropFile() {
     ConsoleNewLine();
     return;
   }
-  // A writer's failure is a run-time error; it never has a message to show.
-  const DropFileResult result = entry->write(DoorConfig.DropFilePath, CallerInfo, CurrentSessionTimes());
-  if (result.error != 0) ReportError(result.error, result.position);
+  // A writer's failure is a run-time error; it never has a message to show,
+  // and the writers report at position 0.
+  if (const int error = WriteDropFileBack(); error != 0) ReportError(error, 0);
 }
 
 }  // namespace
@@ -61,11 +75,11 @@ void DoorExit(std::string_view mode) {
   // No handler may run any more (a carrier loss during the closing messages
   // would otherwise start a second exit).
   EventsStop();
-  TrapScope trap(Module::Vantory, 9905);
+  TrapScope trap(Module::Vantory, positions::kExit);
 
-  if (mode == "Y" || mode == "y") showClosingMessages();
+  if (mode == "Y" || mode == "y") ShowClosingMessages();
   writeDropFile();
-  if (CallerInfo.LocalMode == 0 && SerialIsOpen()) {
+  if (SessionMode.LocalMode == 0 && SerialIsOpen()) {
     SerialArmCarrierEvent(false);
     SerialClose();
   }

@@ -18,13 +18,20 @@
 #include <cmath>
 #include <string>
 
-#include "door/door.h"
+#include "door/caller_clock.h"
+#include "door/error_report.h"
+#include "door/events.h"
+#include "door/output.h"
+#include "door/state.h"
 #include "door/status_line.h"
+#include "door/sysop.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/console_screen.h"
 #include "platform/keyboard.h"
 #include "platform/serial.h"
+#include "records/caller_info.h"
+#include "records/positions.h"
 
 namespace {
 
@@ -54,7 +61,7 @@ float activityStamp(double reading) {
   return stamp;
 }
 
-bool remote() { return CallerInfo.LocalMode == 0; }
+bool remote() { return SessionMode.LocalMode == 0; }
 
 // Moves a position one cell back: one column left, from column 1 to the last
 // column of the row above; row 1, column 1 stays.
@@ -204,7 +211,7 @@ double InputSecondsLeft(double start, double now, float timeout) {
 }
 
 void DoorInput(int maxLength, float timeout, int fg, int bg, bool newLineAtEnd) {
-  PlacePosition(Module::Vantory, 9906);
+  PlacePosition(Module::Vantory, positions::kInput);
   InputResult.clear();
   const double start = now();
   LastActivity = activityStamp(start);

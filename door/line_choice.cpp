@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "door/caller_clock.h"
+#include "platform/connect_line.h"
 #include "platform/serial.h"
 #include "platform/stdio_line.h"
 #include "platform/system_calls.h"
@@ -12,6 +13,7 @@
 
 namespace {
 
+constexpr int16_t kDoor32Local = 0;
 constexpr int16_t kDoor32Telnet = 2;
 
 bool descriptorOpen(int fd) { return Sys().fcntl(fd, F_GETFD, 0) >= 0; }
@@ -19,13 +21,21 @@ bool descriptorOpen(int fd) { return Sys().fcntl(fd, F_GETFD, 0) >= 0; }
 }  // namespace
 
 LineChoice ChooseCallerLine(const DoorOptionsRecord& options, const CallerInfoRecord& caller) {
-  if (options.line == CallerLineKind::Stdio) return {LineKind::Stdio, 0, -1};
-  if (options.line == CallerLineKind::Socket) return {LineKind::Socket, 0, options.socket};
-  if (caller.ConnectSpeed == "LOCAL") return {LineKind::Local, 0, -1};
-  if (caller.DropFileKind == DropKind::Door32Sys && caller.Door32CommType == kDoor32Telnet) {
-    return {LineKind::Socket, 0, caller.Door32Handle};
+  if (options.line == CallerLineKind::Stdio) return {.kind = LineKind::Stdio};
+  if (options.line == CallerLineKind::Socket) return {.kind = LineKind::Socket, .fd = options.socket};
+  if (options.line == CallerLineKind::Connect) {
+    return {.kind = LineKind::Connect, .connect = options.connect, .allowHost = options.allowHost};
   }
-  return {LineKind::Serial, caller.ComPort, -1};
+  if (caller.DropFileKind == DropKind::Door32Sys) {
+    // A comm type the door does not know could be any line: guessing a
+    // local session would hold the node with nobody at its keyboard.
+    if (caller.Door32CommType < kDoor32Local || caller.Door32CommType > kDoor32Telnet) {
+      return {.kind = LineKind::Unusable};
+    }
+    if (caller.Door32CommType == kDoor32Telnet) return {.kind = LineKind::Socket, .fd = caller.Door32Handle};
+  }
+  if (caller.ConnectSpeed == "LOCAL") return {.kind = LineKind::Local};
+  return {.kind = LineKind::Serial, .port = caller.ComPort};
 }
 
 bool StandardDescriptorsOpen() {
@@ -40,7 +50,11 @@ bool OpenCallerLine(const LineChoice& choice, int irqLine) {
       SerialAttach(OpenStdioLine(STDIN_FILENO, STDOUT_FILENO));
       return SerialIsOpen();
     case LineKind::Socket: SerialAttach(OpenTelnetLine(choice.fd)); return SerialIsOpen();
-    case LineKind::Local: break;
+    case LineKind::Connect:
+      SerialAttach(OpenConnectLine(choice.connect, choice.allowHost));
+      return SerialIsOpen();
+    case LineKind::Local:
+    case LineKind::Unusable: break;
   }
   return false;
 }

@@ -5,13 +5,21 @@
 // keeps its own cursor bookkeeping (CursorRow, CursorCol) and positions ANSI
 // callers absolutely before every piece, so both screens stay in step. Texts
 // may carry one pair of highlight markers that colours the text between them.
+#include "door/output.h"
+
 #include <algorithm>
 #include <string>
 #include <string_view>
 
-#include "door/door.h"
+#include "door/error_report.h"
+#include "door/events.h"
+#include "door/state.h"
+#include "door/status_line.h"
 #include "platform/console.h"
 #include "platform/serial.h"
+#include "records/caller_info.h"
+#include "records/conversions.h"
+#include "records/positions.h"
 
 namespace {
 
@@ -89,7 +97,7 @@ std::string caseConverted(std::string_view text, int textCase) {
   return std::string(text);
 }
 
-bool remote() { return CallerInfo.LocalMode == 0; }
+bool remote() { return SessionMode.LocalMode == 0; }
 bool localDisplay() { return CallerInfo.LocalDisplay != 0; }
 
 // A text split by its highlight pair: the pieces the local screen prints in
@@ -184,27 +192,27 @@ void DoorPrint(std::string_view text, int fg, int bg, int blink, int beep, int r
 void DoorPrint(std::string_view textIn, const PrintOptions& options) {
   // A handler run here may print too, with options of its own.
   PollEvents();
-  TrapScope trap(Module::Display, 4444);
+  TrapScope trap(Module::Display, positions::kPrint);
   if (options.row != 0) CursorRow = static_cast<int16_t>(std::clamp(options.row, -32768, 32767));
   if (options.col != 0) CursorCol = static_cast<int16_t>(std::clamp(options.col, -32768, 32767));
 
-  PlacePosition(Module::Display, 4445);
+  PlacePosition(Module::Display, positions::kPrintCase);
   const std::string text = caseConverted(textIn, options.textCase);
   const int length = static_cast<int>(std::min<size_t>(text.size(), 32767));
   if (options.centre) CursorCol = static_cast<int16_t>((80 - length) / 2);
 
-  PlacePosition(Module::Display, 4447);
+  PlacePosition(Module::Display, positions::kPrintStyle);
   const StyledText pieces = styled(text, options);
 
-  PlacePosition(Module::Display, 4460);
+  PlacePosition(Module::Display, positions::kPrintCursor);
   CursorRow = std::clamp<int16_t>(CursorRow, 1, 23);
   CursorCol = std::clamp<int16_t>(CursorCol, 1, 80);
 
-  PlacePosition(Module::Display, 4470);
+  PlacePosition(Module::Display, positions::kPrintSend);
   if (remote()) SerialSendString(callerBytes(pieces, options.beep));
   if (localDisplay()) mirror(pieces);
 
-  PlacePosition(Module::Display, 4475);
+  PlacePosition(Module::Display, positions::kPrintLineEnd);
   if (options.newline)
     DoorNewLine(1);
   else
@@ -212,13 +220,13 @@ void DoorPrint(std::string_view textIn, const PrintOptions& options) {
 
   if (options.blink && remote()) SerialSendString(EscChar + "[0m");
 
-  PlacePosition(Module::Display, 4481);
+  PlacePosition(Module::Display, positions::kPrintDone);
   ConsoleColor(15, 0);
 }
 
 void DoorNewLine(int count) {
   PollEvents();
-  TrapScope trap(Module::Display, 9913);
+  TrapScope trap(Module::Display, positions::kNewLine);
   for (int i = 0; i < count; ++i) {
     if (remote()) SerialSendString(CrLf);
     if (localDisplay()) ConsoleNewLine();
@@ -234,7 +242,7 @@ void DoorNewLine(int count) {
 
 void DoorClearScreen() {
   PollEvents();
-  TrapScope trap(Module::Display, 9902);
+  TrapScope trap(Module::Display, positions::kClearScreen);
   CursorRow = 1;
   CursorCol = 1;
   if (remote()) {

@@ -4,27 +4,43 @@
 // keys, the 30-second timer and the caller's line (door/line_choice.h).
 #include "door/startup.h"
 
-#include "door/door.h"
+#include "door/caller_clock.h"
+#include "door/error_report.h"
+#include "door/events.h"
+#include "door/failure_notice.h"
 #include "door/line_choice.h"
+#include "door/lock_wait.h"
+#include "door/output.h"
+#include "door/state.h"
 #include "door/status_line.h"
 #include "dropfiles/drop_files.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
-#include "platform/view.h"
 #include "platform/serial.h"
+#include "platform/view.h"
 #include "platform/wait.h"
+#include "records/caller_info.h"
+#include "records/conversions.h"
+#include "records/positions.h"
 
 namespace {
 
-constexpr int kConfigErrorPosition = 19;
 constexpr size_t kConfigFileLines = 4;
+
+// What a caller on a line the command line names is told when the door
+// cannot start for want of its configuration or drop file: a BBS that starts
+// the door on every node reaches this on a node nobody set up.
+constexpr const char* kNotSetUpLine = "Sorry, this door is not set up for this node.";
+
+std::string notSetUpLine(int) { return kNotSetUpLine; }
 
 constexpr HotKey kSysopKeys[] = {HotKey::F3, HotKey::F4, HotKey::F5,   HotKey::F7,  HotKey::F8,
                                  HotKey::F9, HotKey::F10, HotKey::AltX, HotKey::AltN};
 
 [[noreturn]] void noConfigurationFile() {
+  TellCallerOfFailure(0);
   ConsoleClsAll();
   ConsoleBeep();
   BigText("ERROR!", "\xDB", 8, 20, 12);
@@ -35,7 +51,8 @@ constexpr HotKey kSysopKeys[] = {HotKey::F3, HotKey::F4, HotKey::F5,   HotKey::F
 }
 
 [[noreturn]] void configurationError() {
-  PlacePosition(Module::Vantory, kConfigErrorPosition);
+  PlacePosition(Module::Vantory, positions::kConfigError);
+  TellCallerOfFailure(0);
   ConsoleBeep();
   ConsoleNewLine();
   ConsolePrint("Configuration error!  You must specify the path to one of the following:");
@@ -49,7 +66,7 @@ constexpr HotKey kSysopKeys[] = {HotKey::F3, HotKey::F4, HotKey::F5,   HotKey::F
 }
 
 void readConfigurationFile(const std::string& path) {
-  PlacePosition(Module::Vantory, 10);
+  PlacePosition(Module::Vantory, positions::kConfigFile);
   // Lines after the four the file must have are never split off.
   std::vector<std::string> lines;
   CheckDos(ReadDosTextLines(path, lines, kConfigFileLines));
@@ -64,6 +81,7 @@ void readConfigurationFile(const std::string& path) {
 void endAfterFailedRead(const DropFileResult& result) {
   if (result.error != 0) ReportError(result.error, result.position);
   if (!result.message.empty()) {
+    TellCallerOfFailure(0);
     if (result.colour != DropFileResult::kConsoleColour) ConsoleColor(result.colour, 0);
     ConsoleBeep();
     ConsolePrint(result.message);
@@ -115,7 +133,7 @@ void DoorStartup() {
   const bool stdioOpen = callerOnStdio && StandardDescriptorsOpen();
   if (!callerOnStdio) ViewOpen();
   InstallSignalHandling();
-  PlacePosition(Module::Vantory, 9907);
+  PlacePosition(Module::Vantory, positions::kStartup);
 
   SessionClock.timeAdjustment = 0;
   // The sysop keys stay off until the caller's record is complete.
@@ -125,23 +143,29 @@ void DoorStartup() {
   SessionClock.startMinute = static_cast<int16_t>(now.minuteOfDay);
   LastActivity = static_cast<float>(now.seconds);
 
-  const CommandLineSettings settings = ParseCommandLine(CommandLineText);
-  DoorConfig.IrqLine = settings.irqLine;
-  if (settings.configPath.empty()) noConfigurationFile();
-
   TrapScope trap(Module::Vantory);
-  readConfigurationFile(settings.configPath);
-  readDropFile();
+  {
+    StartupNotice notice(notSetUpLine, stdioOpen);
+    const CommandLineSettings settings = ParseCommandLine(CommandLineText);
+    DoorConfig.IrqLine = settings.irqLine;
+    if (settings.configPath.empty()) noConfigurationFile();
+    readConfigurationFile(settings.configPath);
+    readDropFile();
+  }
+  NoteDropFileRead();
+  // What a door killed while it wrote the drop file back left beside it.
+  RemoveDropFileTemporaries(CallerInfo.DropFileKind, DoorConfig.DropFilePath);
 
-  // A line given on the command line makes the session remote whatever the
-  // drop file says; the record keeps the drop file's port and speed, so they
-  // are written back as they were.
+  // Every reader tells a local session by the speed "LOCAL". A line given on
+  // the command line makes the session remote whatever the drop file says;
+  // the record keeps what the file said, so it is written back as it was.
+  CallerInfo.LocalMode = CallerInfo.ConnectSpeed == "LOCAL" ? 1 : 0;
   const LineChoice line = ChooseCallerLine(DoorOptions, CallerInfo);
-  CallerInfo.LocalMode = line.kind == LineKind::Local ? 1 : 0;
+  SessionMode.LocalMode = line.kind == LineKind::Local ? 1 : 0;
   for (HotKey key : kSysopKeys) HotKeyEnable(key, true);
   TimerArm(true);
 
-  if (CallerInfo.LocalMode != 1) {
+  if (SessionMode.LocalMode != 1) {
     // A line that cannot be had, of whatever kind, is the port that would not
     // open: "Device unavailable".
     if ((line.kind == LineKind::Stdio && !stdioOpen) || !OpenCallerLine(line, DoorConfig.IrqLine)) {
@@ -155,5 +179,6 @@ void DoorStartup() {
     ViewAvoidDevice(SerialPollFd());
     SerialArmCarrierEvent(true);
   }
+  InstallLockHooks();
   DoorClearScreen();
 }

@@ -1,4 +1,4 @@
-// The pure steps of the door's start-up: the command line and the
+// The door's start-up, and its pure steps: the command line and the
 // configuration file's lines (the drop-file reader is chosen by the table of
 // dropfiles/drop_files.h).
 #pragma once
@@ -7,8 +7,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "records/caller_info.h"
 
 struct CommandLineSettings {
   std::string configPath;  // "" when none was given
@@ -23,3 +21,7 @@ CommandLineSettings ParseCommandLine(std::string_view argumentText);
 // configuration file's lines; false when it has fewer than four lines.
 bool TakeConfigLines(const std::vector<std::string>& lines, std::string& dropFilePath,
                      std::string& boardName);
+
+// Reads the command line, the configuration file and the drop file, opens
+// the caller's line unless the session is local, and clears the screen.
+void DoorStartup();

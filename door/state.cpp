@@ -3,6 +3,7 @@
 
 DoorConfigRecord DoorConfig;
 SessionClockRecord SessionClock;
+SessionModeRecord SessionMode;
 
 int16_t CursorRow = 0;
 int16_t CursorCol = 0;

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/connect_line.h"
+
 struct DoorConfigRecord {
   std::string DropFilePath;  // line 1 of the configuration file, trimmed, upper case
   std::string BoardName;     // line 2, trimmed
@@ -19,6 +21,18 @@ struct SessionClockRecord {
   bool sysopHelpShown = false;
 };
 extern SessionClockRecord SessionClock;
+
+// What the session does with the caller's line, apart from what the drop
+// file said: CallerInfo keeps that, for the writer at exit. A caller handed
+// over on the command line is remote over a drop file that says local.
+struct SessionModeRecord {
+  // flag (1): no caller on a line; nothing is sent to it or read from it.
+  // Set by the start-up from the line it chose; back to remote when the
+  // line's refresh finds the carrier, to local for a report of a failure
+  // before the line was set up.
+  int16_t LocalMode = 0;
+};
+extern SessionModeRecord SessionMode;
 
 // Output bookkeeping.
 extern int16_t CursorRow;  // 1..23 after every DoorPrint
@@ -49,10 +63,12 @@ extern std::string CommandLineText;
 // Where the caller is, when the command line says so rather than the drop
 // file, and how the caller's terminal takes text; set by main before
 // DoorStartup.
-enum class CallerLineKind { FromDropFile, Stdio, Socket };
+enum class CallerLineKind { FromDropFile, Stdio, Socket, Connect };
 struct DoorOptionsRecord {
   CallerLineKind line = CallerLineKind::FromDropFile;
-  int socket = -1;    // the inherited descriptor of --socket N
-  bool utf8 = false;  // --utf8: code page 437 goes to the caller as UTF-8
+  int socket = -1;         // the inherited descriptor of --socket N
+  ConnectAddress connect;  // where --connect reaches the BBS
+  std::string allowHost;   // --allow-host: a host --connect may reach off this machine
+  bool utf8 = false;       // --utf8: code page 437 goes to the caller as UTF-8
 };
 extern DoorOptionsRecord DoorOptions;

@@ -12,11 +12,14 @@
 #include <string>
 
 #include "door/caller_clock.h"
-#include "door/door.h"
-#include "records/caller_info.h"
-#include "records/conversions.h"
+#include "door/error_report.h"
+#include "door/state.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "records/caller_info.h"
+#include "records/conversions.h"
+#include "records/positions.h"
+#include "records/session_times.h"
 
 namespace {
 
@@ -52,14 +55,24 @@ void printAt(int row, int col, std::string_view text) {
   ConsolePrint(text);
 }
 
+// The connection as the session has it. A caller handed over on the command
+// line over a drop file that says local has no speed in that file: the row
+// names the line instead (only a socket's session has a view).
+std::string connectionText() {
+  if (SessionMode.LocalMode == 0 && CallerInfo.ConnectSpeed == "LOCAL") {
+    return DoorOptions.line == CallerLineKind::Socket ? "TELNET" : "STDIO";
+  }
+  if (SessionMode.LocalMode == 0 && CallerInfo.ErrorCorrected != 0) {
+    return CallerInfo.ConnectSpeed + "E";
+  }
+  return CallerInfo.ConnectSpeed;
+}
+
 void drawStatusRows(const SessionTimes& times, std::string_view hhmm) {
   drawNode();
 
   ConsoleColor(kRowFg, kRowBg);
-  std::string connection = "(" + CallerInfo.ConnectSpeed;
-  if (CallerInfo.LocalMode == 0 && CallerInfo.ErrorCorrected != 0) connection += "E";
-  connection += ") " + CallerInfo.FullName;
-  ConsolePrint(connection);
+  ConsolePrint("(" + connectionText() + ") " + CallerInfo.FullName);
 
   const std::string door = CallerInfo.DoorName + CallerInfo.DoorVersion;
   int doorCol = (79 - static_cast<int>(door.size())) / 2;
@@ -142,7 +155,7 @@ std::string TimesOnText(int timesOn) {
 }
 
 void RefreshStatusLineAt(int nowMinute, std::string_view hhmm) {
-  TrapScope trap(Module::Display, 22222);
+  TrapScope trap(Module::Display, positions::kStatusRows);
   if (CallerInfo.LocalDisplay == 0) return;
 
   ConsoleViewPrint(1, 25);
@@ -161,8 +174,23 @@ void RefreshStatusLine() {
   RefreshStatusLineAt(now.minuteOfDay, now.hhmm);
 }
 
+void RepaintStatusRows() {
+  if (CallerInfo.LocalDisplay == 0) return;
+  const int row = ConsoleCursorRow();
+  const int col = ConsoleCursorCol();
+  ConsoleViewPrint(1, 25);
+  fillStatusRows();
+  ConsoleViewPrint(1, 23);
+  if (SessionClock.sysopHelpShown) {
+    drawKeyHelp();
+  } else {
+    RefreshStatusLine();
+  }
+  locate(row, col);
+}
+
 void ToggleSysopHelp() {
-  TrapScope trap(Module::Display, 11111);
+  TrapScope trap(Module::Display, positions::kKeyHelp);
   if (!SessionClock.sysopHelpShown) {
     SessionClock.sysopHelpShown = true;
     if (CallerInfo.LocalDisplay != 0) drawKeyHelp();

@@ -13,5 +13,14 @@ std::string FormatRightAligned(int value, int width, bool commas);
 std::string TimesOnText(int timesOn);
 
 // With the local display on, draws the status rows for the given minute of
-// the day, with hhmm as the time of day.
+// the day, with hhmm as the time of day; RefreshStatusLine for the clock now.
 void RefreshStatusLineAt(int nowMinute, std::string_view hhmm);
+
+// With the local display on, paints the status rows anew (the status display
+// or the key help, whichever is up) after something on the local screen
+// wrote over them, a text file's own clear screen, and leaves the local
+// cursor where that left it.
+void RepaintStatusRows();
+void RefreshStatusLine();
+// HOME: the key help on the status rows, or the status rows again.
+void ToggleSysopHelp();

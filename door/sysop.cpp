@@ -9,13 +9,21 @@
 
 #include <string>
 
-#include "door/door.h"
-#include "records/caller_info.h"
+#include "door/caller_clock.h"
+#include "door/error_report.h"
+#include "door/events.h"
+#include "door/exit.h"
+#include "door/input.h"
+#include "door/output.h"
+#include "door/state.h"
+#include "door/status_line.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/shell.h"
 #include "platform/view.h"
+#include "records/caller_info.h"
+#include "records/positions.h"
 
 namespace {
 
@@ -31,9 +39,15 @@ void toggleAndShowHelp(int16_t& flag) {
   ToggleSysopHelp();
 }
 
+// The sysop-next flag after Alt-X ('X') or Alt-N ('N'): the key's letter, or
+// a blank when the flag already holds it.
+std::string sysopNextFlagAfter(const std::string& flag, char letter) {
+  return flag == std::string(1, letter) ? " " : std::string(1, letter);
+}
+
 void toggleSysopNext(char letter) {
   if (!PcbSession()) return;
-  CallerInfo.PcbSysopFlag = SysopNextFlagAfter(CallerInfo.PcbSysopFlag, letter);
+  CallerInfo.PcbSysopFlag = sysopNextFlagAfter(CallerInfo.PcbSysopFlag, letter);
   if (CallerInfo.LocalDisplay != 0) RefreshStatusLine();
 }
 
@@ -59,83 +73,6 @@ void fillStatusRows() {
     ConsoleNewLine();
   }
   DoorExit("N");
-}
-
-}  // namespace
-
-int ChatMinutes(int startMinute, int endMinute) {
-  int minutes = endMinute - startMinute;
-  if (minutes < 0) minutes += kMinutesPerDay;
-  return minutes;
-}
-
-std::string SysopNextFlagAfter(const std::string& flag, char letter) {
-  return flag == std::string(1, letter) ? " " : std::string(1, letter);
-}
-
-void HandleHotKey(HotKey key) {
-  switch (key) {
-    case HotKey::F3:
-      PlacePosition(Module::Vantory, 7);
-      toggleAndShowHelp(CallerInfo.PrinterOn);
-      break;
-    case HotKey::F4:
-      PlacePosition(Module::Vantory, 8);
-      toggleAndShowHelp(CallerInfo.PageBell);
-      break;
-    case HotKey::F5:
-      PlacePosition(Module::Vantory, 6);
-      SysopShell();
-      break;
-    case HotKey::F7:
-      PlacePosition(Module::Vantory, 9);
-      toggleAndShowHelp(CallerInfo.CallerAlarm);
-      break;
-    case HotKey::F8:
-      PlacePosition(Module::Vantory, 0);
-      DoorExit("Y");
-    case HotKey::F9:
-      PlacePosition(Module::Vantory, 1);
-      ToggleLocalDisplay();
-      break;
-    case HotKey::F10:
-      PlacePosition(Module::Vantory, 2);
-      SysopChat();
-      break;
-    case HotKey::AltX:
-      PlacePosition(Module::Vantory, 4);
-      toggleSysopNext('X');
-      break;
-    case HotKey::AltN:
-      PlacePosition(Module::Vantory, 4);
-      toggleSysopNext('N');
-      break;
-  }
-}
-
-void SysopShell() {
-  // Without a terminal of its own the door has no sysop at a keyboard and no
-  // place to run a shell; the key cannot arrive then, and if it is queued
-  // anyway the caller is not told of a shell that never ran.
-  if (!ViewIsOpen()) return;
-
-  DoorNewLine(1);
-  DoorPrint("Sysop has exited to DOS ...", {.fg = 12, .newline = true});
-  DoorNewLine(1);
-
-  ConsoleViewPrint(1, 25);
-  ConsoleCls();
-  RunSysopShell();
-
-  ConsoleCls();
-  // The shell's duration is the sysop's, not the caller's inactivity.
-  LastActivity = static_cast<float>(ReadClock().seconds);
-  DoorClearScreen();
-
-  DoorNewLine(2);
-  DoorPrint("I'm back. Thanks for waiting!", {.fg = 11, .newline = true, .centre = true});
-  DoorNewLine(1);
-  DoorPrint("Press ENTER to continue", {.fg = 11, .newline = true, .centre = true});
 }
 
 void ToggleLocalDisplay() {
@@ -184,7 +121,7 @@ void SysopChat() {
   }
   InputResult = interrupted;
   // The steps after the chat's input report the chat's own position again.
-  PlacePosition(Module::Vantory, 2);
+  PlacePosition(Module::Vantory, positions::kChat);
 
   HotKeyEnable(HotKey::F10, true);
   LastActivity = static_cast<float>(ReadClock().seconds);
@@ -197,12 +134,83 @@ void SysopChat() {
   ChatActive = false;
 }
 
+}  // namespace
+
+int ChatMinutes(int startMinute, int endMinute) {
+  int minutes = endMinute - startMinute;
+  if (minutes < 0) minutes += kMinutesPerDay;
+  return minutes;
+}
+
+void HandleHotKey(HotKey key) {
+  switch (key) {
+    case HotKey::F3:
+      PlacePosition(Module::Vantory, positions::kPrinter);
+      toggleAndShowHelp(CallerInfo.PrinterOn);
+      break;
+    case HotKey::F4:
+      PlacePosition(Module::Vantory, positions::kPageBell);
+      toggleAndShowHelp(CallerInfo.PageBell);
+      break;
+    case HotKey::F5:
+      PlacePosition(Module::Vantory, positions::kShell);
+      SysopShell();
+      break;
+    case HotKey::F7:
+      PlacePosition(Module::Vantory, positions::kCallerAlarm);
+      toggleAndShowHelp(CallerInfo.CallerAlarm);
+      break;
+    case HotKey::F8: PlacePosition(Module::Vantory, positions::kSendBack); DoorExit("Y");
+    case HotKey::F9:
+      PlacePosition(Module::Vantory, positions::kDisplayKey);
+      ToggleLocalDisplay();
+      break;
+    case HotKey::F10:
+      PlacePosition(Module::Vantory, positions::kChat);
+      SysopChat();
+      break;
+    case HotKey::AltX:
+      PlacePosition(Module::Vantory, positions::kDoorTrap);
+      toggleSysopNext('X');
+      break;
+    case HotKey::AltN:
+      PlacePosition(Module::Vantory, positions::kDoorTrap);
+      toggleSysopNext('N');
+      break;
+  }
+}
+
+void SysopShell() {
+  // Without a terminal of its own the door has no sysop at a keyboard and no
+  // place to run a shell; the key cannot arrive then, and if it is queued
+  // anyway the caller is not told of a shell that never ran.
+  if (!ViewIsOpen()) return;
+
+  DoorNewLine(1);
+  DoorPrint("Sysop has exited to DOS ...", {.fg = 12, .newline = true});
+  DoorNewLine(1);
+
+  ConsoleViewPrint(1, 25);
+  ConsoleCls();
+  RunSysopShell();
+
+  ConsoleCls();
+  // The shell's duration is the sysop's, not the caller's inactivity.
+  LastActivity = static_cast<float>(ReadClock().seconds);
+  DoorClearScreen();
+
+  DoorNewLine(2);
+  DoorPrint("I'm back. Thanks for waiting!", {.fg = 11, .newline = true, .centre = true});
+  DoorNewLine(1);
+  DoorPrint("Press ENTER to continue", {.fg = 11, .newline = true, .centre = true});
+}
+
 void CarrierLost() {
-  PlacePosition(Module::Vantory, 9901);
+  PlacePosition(Module::Vantory, positions::kCarrierLost);
   endForLostCarrier();
 }
 
 void HandleCarrierEvent() {
-  PlacePosition(Module::Vantory, 3);
+  PlacePosition(Module::Vantory, positions::kCarrierEvent);
   endForLostCarrier();
 }

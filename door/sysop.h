@@ -3,8 +3,6 @@
 // event dispatch at a poll point; and the handler of the carrier-loss event.
 #pragma once
 
-#include <string>
-
 #include "platform/keyboard.h"
 
 // Runs the handler of one trapped key. The dispatch never re-enters the
@@ -15,10 +13,12 @@ void HandleHotKey(HotKey key);
 // CarrierLost, under the event handler's own position number.
 [[noreturn]] void HandleCarrierEvent();
 
+// F5: the sysop's shell on the door's terminal, the screen repainted after.
+void SysopShell();
+// The caller's carrier is gone: the notice on the local screen (with the
+// local display on), then the exit without the closing messages.
+[[noreturn]] void CarrierLost();
+
 // Minutes a chat lasted from its start to its end minute of the day; a chat
 // that ran past midnight counts the day's wrap.
 int ChatMinutes(int startMinute, int endMinute);
-
-// The sysop-next flag after Alt-X ('X') or Alt-N ('N'): the key's letter, or
-// a blank when the flag already holds it.
-std::string SysopNextFlagAfter(const std::string& flag, char letter);

@@ -5,14 +5,24 @@
 // sent in one piece; any other file goes line by line in pages of 21 lines
 // with a prompt between pages. The local copy goes through the console
 // device, whose ANSI interpreter renders ANSI screens for the sysop.
+#include "door/text_file.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "door/door.h"
+#include "door/error_report.h"
+#include "door/events.h"
+#include "door/output.h"
+#include "door/prompts.h"
+#include "door/state.h"
+#include "door/status_line.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/serial.h"
+#include "records/caller_info.h"
+#include "records/conversions.h"
+#include "records/positions.h"
 
 namespace {
 
@@ -20,13 +30,17 @@ namespace {
 constexpr size_t kDosPathLimit = 79;
 constexpr int kPageLines = 21;
 
-bool remote() { return CallerInfo.LocalMode == 0; }
+bool remote() { return SessionMode.LocalMode == 0; }
 bool localDisplay() { return CallerInfo.LocalDisplay != 0; }
 
+// The sysop sees the screen on the caller's rows: the local copy gets no
+// line end the caller does not get (after a screen that ends on row 22 it
+// would scroll the local text area a row up, and the top of the screen off
+// an 80x24 terminal).
 void sendAnsiScreen(const std::vector<std::string>& lines) {
   std::string joined;
   for (const std::string& line : lines) joined += line;
-  if (localDisplay()) ConsoleDeviceWrite(joined + CrLf);
+  if (localDisplay()) ConsoleDeviceWrite(joined);
   if (remote()) SerialSendString(joined + std::string(1, '\0'));
 }
 
@@ -54,7 +68,7 @@ bool FileExists(std::string_view name) {
 }
 
 void ShowTextFile(std::string& name, int pauseAfter, int clearFirst) {
-  PlacePosition(Module::Vantory, 9914);
+  PlacePosition(Module::Vantory, positions::kTextFile);
   name = TrimBlanks(name);
   if (!FileExists(name)) {
     DoorNewLine(1);
@@ -68,26 +82,28 @@ void ShowTextFile(std::string& name, int pauseAfter, int clearFirst) {
   else
     DoorPrint("", {.row = 1, .col = 1});
 
-  PlacePosition(Module::Vantory, 9916);
+  PlacePosition(Module::Vantory, positions::kTextFileRead);
   std::vector<std::string> lines;
   CheckDos(ReadDosTextLines(name, lines));
 
-  PlacePosition(Module::Vantory, 9917);
+  PlacePosition(Module::Vantory, positions::kTextFileKind);
   const bool ansiScreen = !lines.empty() && lines.front().find(EscChar + "[s") != std::string::npos;
 
-  PlacePosition(Module::Vantory, 9918);
+  PlacePosition(Module::Vantory, positions::kTextFileSend);
   if (ansiScreen)
     sendAnsiScreen(lines);
   else
     sendPlainLines(lines);
   // Closing the console device ends any sequence the file left unfinished.
   ConsoleDeviceReset();
+  // A clear screen of the file's own wiped the status rows with the rest.
+  RepaintStatusRows();
 
   if (pauseAfter == 1) PressEnter();
 }
 
 void ProbeAnsi() {
-  PlacePosition(Module::Vantory, 9903);
+  PlacePosition(Module::Vantory, positions::kAnsiProbe);
   if (!remote()) {
     CallerInfo.AnsiTerminal = -1;
     return;

@@ -7,18 +7,18 @@
 #include <string_view>
 #include <vector>
 
-#include "records/caller_info.h"
-#include "records/conversions.h"
-#include "records/session_times.h"
 #include "dropfiles/drop_files.h"
 #include "dropfiles/line_table.h"
+#include "records/caller_info.h"
+#include "records/conversions.h"
+#include "records/positions.h"
+#include "records/session_times.h"
 
 namespace {
 
 using namespace drop_lines;
 
 constexpr size_t kRequiredLines = 30;
-constexpr int kPosition = 20;  // failures are reported at this position
 
 struct SpeedCode {
   std::string_view code;
@@ -135,7 +135,7 @@ static_assert(linesInOrder(kCallinfo), "CALLINFO.BBS lines must be listed in ord
 DropFileResult ReadCallinfoBbs(const std::string& path, CallerInfoRecord& caller) {
   caller.DropFileKind = DropKind::CallinfoBbs;
   std::vector<std::string> lines;
-  const DropFileResult result = readDropFileLines(path, kPosition, kRequiredLines,
+  const DropFileResult result = readDropFileLines(path, positions::kCallinfoBbs, kRequiredLines,
                                                   kCallinfo.size(), kBrightRedMessage, lines);
   if (!result.ok()) return result;
   caller.Node = 1;  // line 35 is optional

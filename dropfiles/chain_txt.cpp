@@ -8,12 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "records/caller_info.h"
-#include "records/conversions.h"
-#include "records/session_times.h"
 #include "dropfiles/drop_files.h"
 #include "dropfiles/line_table.h"
 #include "platform/clock.h"
+#include "records/caller_info.h"
+#include "records/conversions.h"
+#include "records/positions.h"
+#include "records/session_times.h"
 
 namespace {
 
@@ -22,7 +23,6 @@ using namespace drop_lines;
 constexpr size_t kShortFileLines = 21;
 constexpr size_t kLongFileLines = 30;
 constexpr int32_t kSecondsPerDay = 86400;
-constexpr int kPosition = 130;  // failures are reported at this position
 
 void readName(Record& caller, const std::string& line) {
   caller.FullName = TrimBlanks(line);
@@ -40,6 +40,7 @@ void readAnsi(Record& caller, const std::string& line) {
 std::string writeAnsi(const Record& caller, const SessionTimes&) {
   return caller.ColourGraphics == -1 ? "1" : "0";
 }
+// What the file said (a local speed line), whatever line the session had.
 std::string writeRemote(const Record& caller, const SessionTimes&) {
   return caller.LocalMode == 1 ? "0" : "1";
 }
@@ -116,12 +117,12 @@ DropFileResult ReadChainTxt(const std::string& path, CallerInfoRecord& caller) {
   caller.LocalDisplay = -1;
   caller.Node = 1;
   std::vector<std::string> lines;
-  const DropFileResult result = readDosLines(path, kPosition, kLongFileLines, lines);
+  const DropFileResult result = readDosLines(path, positions::kChainTxt, kLongFileLines, lines);
   if (!result.ok()) return result;
   // 21 lines, or the nine lines after them in full.
   if (lines.size() < kShortFileLines ||
       (lines.size() > kShortFileLines && lines.size() < kLongFileLines)) {
-    return DropFileResult::Failed(62, kPosition);
+    return DropFileResult::Failed(62, positions::kChainTxt);
   }
   // In a 21-line file the sysop's name stays the line-13 text.
   readLines(kChain, lines, caller);

@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "records/caller_info.h"
 #include "records/conversions.h"
+#include "records/positions.h"
 #include "records/session_times.h"
 
 namespace {
@@ -20,7 +21,6 @@ namespace {
 using namespace drop_lines;
 
 constexpr size_t kLines = 11;
-constexpr int kPosition = 140;  // failures are reported at this position
 
 constexpr int16_t kSerialComm = 1;
 constexpr int16_t kTelnetComm = 2;
@@ -90,7 +90,7 @@ DropFileResult ReadDoor32Sys(const std::string& path, CallerInfoRecord& caller) 
 
   std::vector<std::string> lines;
   const DropFileResult result =
-      readDropFileLines(path, kPosition, kLines, kLines, kPlainMessage, lines);
+      readDropFileLines(path, positions::kDoor32Sys, kLines, kLines, kPlainMessage, lines);
   if (!result.ok()) return result;
   for (size_t i = 0; i < kLines; ++i) {
     caller.Door32Lines[i] = lines[i];

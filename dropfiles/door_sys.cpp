@@ -7,21 +7,19 @@
 // rewritten as number lines (no leading blank).
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "records/caller_info.h"
-#include "records/conversions.h"
-#include "records/session_times.h"
 #include "dropfiles/drop_files.h"
 #include "dropfiles/line_table.h"
+#include "records/caller_info.h"
+#include "records/conversions.h"
+#include "records/positions.h"
+#include "records/session_times.h"
 
 namespace {
 
 using namespace drop_lines;
-
-// The positions failures of the two files are reported at.
-constexpr int kDoorSysPosition = 30;
-constexpr int kUserinfoPosition = 75;
 
 // A "flag (-1)" toggle kept as Y or N.
 template <int16_t Record::*F>
@@ -161,7 +159,7 @@ constexpr UserinfoLine kUserinfo[] = {
 DropFileResult ReadDoorSys(const std::string& path, CallerInfoRecord& caller) {
   caller.DropFileKind = DropKind::DoorSys;
   std::vector<std::string> lines;
-  const DropFileResult result = readDropFileLines(path, kDoorSysPosition, kDoorSys.size(),
+  const DropFileResult result = readDropFileLines(path, positions::kDoorSys, kDoorSys.size(),
                                                   kDoorSys.size(), kPlainMessage, lines);
   if (!result.ok()) return result;
   for (std::string& line : lines) line = TrimBlanks(line);
@@ -169,14 +167,19 @@ DropFileResult ReadDoorSys(const std::string& path, CallerInfoRecord& caller) {
   return {};
 }
 
+std::string DoorSysBesideUserinfo(std::string_view userinfoPath) {
+  const size_t keep = userinfoPath.size() >= 12 ? userinfoPath.size() - 12 : 0;
+  return std::string(userinfoPath.substr(0, keep)) + "DOOR.SYS";
+}
+
 DropFileResult ReadUserinfoDat(const std::string& path, CallerInfoRecord& caller) {
   const DropFileResult doorSys = ReadDoorSys(DoorSysBesideUserinfo(path), caller);
   if (!doorSys.ok()) return doorSys;
   caller.DropFileKind = DropKind::UserinfoDat;
   std::vector<std::string> lines;
-  const DropFileResult result = readDosLines(path, kUserinfoPosition, kUserinfoLines, lines);
+  const DropFileResult result = readDosLines(path, positions::kUserinfoDat, kUserinfoLines, lines);
   if (!result.ok()) return result;
-  if (lines.size() < kUserinfoLines) return DropFileResult::Failed(62, kUserinfoPosition);
+  if (lines.size() < kUserinfoLines) return DropFileResult::Failed(62, positions::kUserinfoDat);
   for (const UserinfoLine& entry : kUserinfo) entry.read(caller, lines[entry.line - 1]);
   return {};
 }

@@ -6,19 +6,19 @@
 #include <string>
 #include <vector>
 
-#include "records/caller_info.h"
-#include "records/conversions.h"
-#include "records/session_times.h"
 #include "dropfiles/drop_files.h"
 #include "dropfiles/line_table.h"
 #include "platform/clock.h"
+#include "records/caller_info.h"
+#include "records/conversions.h"
+#include "records/positions.h"
+#include "records/session_times.h"
 
 namespace {
 
 using namespace drop_lines;
 
 constexpr size_t kRequiredLines = 12;
-constexpr int kPosition = 40;  // failures are reported at this position
 
 // Exactly COM1 to COM4 name their port; COM0 is the local keyboard; anything
 // else is taken as COM1.
@@ -33,9 +33,6 @@ void readComPort(Record& caller, const std::string& line) {
       caller.ComPort = static_cast<int16_t>(line[3] - '0');
     }
   }
-}
-std::string writeComPort(const Record& caller, const SessionTimes&) {
-  return caller.LocalMode == 1 ? "COM0" : caller.ComPortText;
 }
 
 // "2400 BAUD,N,8,1": the speed is what stands before the first blank. A local
@@ -74,7 +71,7 @@ constexpr std::array<Line, 13> kDorinfo = {{
     {1, readText<&Record::SystemName>, writeSystemName},        // 1 BBS name
     textLine<&Record::SysopFirstName>(2),                       // 2 sysop's first name
     textLine<&Record::SysopLastName>(3),                        // 3 sysop's last name
-    {4, readComPort, writeComPort},                             // 4 COMn, COM0 = local
+    {4, readComPort, writeText<&Record::ComPortText>},          // 4 COMn, COM0 = local
     {5, readBaudLine, writeText<&Record::BaudLine>},            // 5 speed and data format
     textLine<&Record::DorinfoLine6>(6),                         // 6 carried
     textLine<&Record::FirstName>(7),                            // 7 caller's first name
@@ -99,7 +96,7 @@ int16_t nodeFromPath(const std::string& path) {
 DropFileResult ReadDorinfoDef(const std::string& path, CallerInfoRecord& caller) {
   caller.DropFileKind = DropKind::DorinfoDef;
   std::vector<std::string> lines;
-  const DropFileResult result = readDropFileLines(path, kPosition, kRequiredLines,
+  const DropFileResult result = readDropFileLines(path, positions::kDorinfoDef, kRequiredLines,
                                                   kDorinfo.size(), kBrightRedMessage, lines);
   if (!result.ok()) return result;
   readLines(kDorinfo, lines, caller);

@@ -1,10 +1,11 @@
 // Finding a drop-file kind in the table: by the end of the drop file's name
 // (as the start-up chooses the reader) or by the kind itself (as the exit
-// chooses the writer).
+// chooses the writer); the files a kind writes back.
 #include <string>
 #include <string_view>
 
 #include "dropfiles/drop_files.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -39,7 +40,21 @@ DropKind DropFileKindForPath(std::string_view dropFilePath) {
   return entry == nullptr ? DropKind::None : entry->kind;
 }
 
-std::string DoorSysBesideUserinfo(std::string_view userinfoPath) {
-  const size_t keep = userinfoPath.size() >= 12 ? userinfoPath.size() - 12 : 0;
-  return std::string(userinfoPath.substr(0, keep)) + "DOOR.SYS";
+std::string PcboardSysBesideUsersSys(std::string_view usersSysPath) {
+  const size_t keep = usersSysPath.size() >= 9 ? usersSysPath.size() - 9 : 0;
+  return std::string(usersSysPath.substr(0, keep)) + "PCBOARD.SYS";
+}
+
+std::vector<std::string> DropFilesWrittenBack(DropKind kind, std::string_view dropFilePath) {
+  switch (kind) {
+    case DropKind::None: return {};
+    case DropKind::UserinfoDat: return {DoorSysBesideUserinfo(dropFilePath)};
+    case DropKind::UsersSys: return {std::string(dropFilePath), PcboardSysBesideUsersSys(dropFilePath)};
+    default: return {std::string(dropFilePath)};
+  }
+}
+
+void RemoveDropFileTemporaries(DropKind kind, std::string_view dropFilePath) {
+  // One that cannot be removed harms nothing and must not stop the door.
+  for (const std::string& path : DropFilesWrittenBack(kind, dropFilePath)) (void)RemoveDeadTemporaries(path);
 }

@@ -9,10 +9,12 @@
 #include <array>
 #include <cstddef>
 #include <string>
+#include <vector>
 #include <string_view>
 #include <utility>
 
 #include "records/caller_info.h"
+#include "records/positions.h"
 #include "records/session_times.h"
 
 // How a read or a write ended. At most one of the three endings is set; none
@@ -72,6 +74,8 @@ DropFileResult WriteDoorSys(const std::string& path, const CallerInfoRecord& cal
 DropFileResult ReadUserinfoDat(const std::string& path, CallerInfoRecord& caller);
 DropFileResult WriteUserinfoDat(const std::string& path, const CallerInfoRecord& caller,
                                 const SessionTimes& times);
+// The DOOR.SYS in the directory of a path ending in USERINFO.DAT.
+std::string DoorSysBesideUserinfo(std::string_view userinfoPath);
 
 DropFileResult ReadPcboardSys(const std::string& path, CallerInfoRecord& caller);
 DropFileResult WritePcboardSys(const std::string& path, const CallerInfoRecord& caller,
@@ -116,17 +120,19 @@ struct DropFileKindEntry {
 // Every kind, in the order the names are tested; the first match wins.
 // DOOR32.SYS goes before DOOR.SYS, so that no test of DOOR.SYS's can ever
 // take it.
+// clang-format off
 inline constexpr std::array<DropFileKindEntry, 9> kDropFileKinds = {{
-    {DropKind::PcboardSys, {11, 11, "PCBOARD.SYS", false}, ReadPcboardSys, WritePcboardSys},
-    {DropKind::UsersSys, {12, 9, "USERS.SYS", false}, ReadUsersSys, WriteUsersSys},
-    {DropKind::Door32Sys, {21, 10, "DOOR32.SYS", false}, ReadDoor32Sys, WriteDoor32Sys},
-    {DropKind::DoorSys, {13, 8, "DOOR.SYS", false}, ReadDoorSys, WriteDoorSys},
-    {DropKind::CallinfoBbs, {14, 12, "CALLINFO.BBS", false}, ReadCallinfoBbs, WriteCallinfoBbs},
-    {DropKind::ChainTxt, {15, 9, "CHAIN.TXT", false}, ReadChainTxt, WriteChainTxt},
-    {DropKind::DorinfoDef, {16, 12, "DORINFO", true}, ReadDorinfoDef, WriteDorinfoDef},
-    {DropKind::SfdoorsDat, {17, 11, "SFDOORS.DAT", false}, ReadSfdoorsDat, WriteSfdoorsDat},
-    {DropKind::UserinfoDat, {18, 12, "USERINFO.DAT", false}, ReadUserinfoDat, WriteUserinfoDat},
+    {DropKind::PcboardSys,  {positions::kPcboardSysKind,  11, "PCBOARD.SYS",  false}, ReadPcboardSys,  WritePcboardSys},
+    {DropKind::UsersSys,    {positions::kUsersSysKind,    9,  "USERS.SYS",    false}, ReadUsersSys,    WriteUsersSys},
+    {DropKind::Door32Sys,   {positions::kDoor32SysKind,   10, "DOOR32.SYS",   false}, ReadDoor32Sys,   WriteDoor32Sys},
+    {DropKind::DoorSys,     {positions::kDoorSysKind,     8,  "DOOR.SYS",     false}, ReadDoorSys,     WriteDoorSys},
+    {DropKind::CallinfoBbs, {positions::kCallinfoBbsKind, 12, "CALLINFO.BBS", false}, ReadCallinfoBbs, WriteCallinfoBbs},
+    {DropKind::ChainTxt,    {positions::kChainTxtKind,    9,  "CHAIN.TXT",    false}, ReadChainTxt,    WriteChainTxt},
+    {DropKind::DorinfoDef,  {positions::kDorinfoDefKind,  12, "DORINFO",      true},  ReadDorinfoDef,  WriteDorinfoDef},
+    {DropKind::SfdoorsDat,  {positions::kSfdoorsDatKind,  11, "SFDOORS.DAT",  false}, ReadSfdoorsDat,  WriteSfdoorsDat},
+    {DropKind::UserinfoDat, {positions::kUserinfoDatKind, 12, "USERINFO.DAT", false}, ReadUserinfoDat, WriteUserinfoDat},
 }};
+// clang-format on
 
 // The kind an (upper-case) path names by the end of its name; nullptr when
 // none matches.
@@ -136,5 +142,14 @@ const DropFileKindEntry* DropFileEntryForKind(DropKind kind);
 // The kind an (upper-case) path names; DropKind::None when none matches.
 DropKind DropFileKindForPath(std::string_view dropFilePath);
 
-// The DOOR.SYS in the directory of a path ending in USERINFO.DAT.
-std::string DoorSysBesideUserinfo(std::string_view userinfoPath);
+// PCBOARD.SYS beside USERS.SYS: the name replaces the last 9 characters.
+std::string PcboardSysBesideUsersSys(std::string_view usersSysPath);
+
+// The files the writer of a kind replaces at the end: the drop file, or for
+// USERINFO.DAT the DOOR.SYS beside it, for USERS.SYS the PCBOARD.SYS beside
+// it as well.
+std::vector<std::string> DropFilesWrittenBack(DropKind kind, std::string_view dropFilePath);
+// Removes what a door killed while it wrote them back left beside those
+// files (their temporaries), never a temporary that a live process, another
+// node's door, may still be writing.
+void RemoveDropFileTemporaries(DropKind kind, std::string_view dropFilePath);

@@ -16,12 +16,13 @@
 #include <string>
 #include <vector>
 
-#include "records/caller_info.h"
-#include "records/conversions.h"
-#include "records/session_times.h"
 #include "dropfiles/drop_files.h"
 #include "dropfiles/line_table.h"
 #include "platform/files.h"
+#include "records/caller_info.h"
+#include "records/conversions.h"
+#include "records/positions.h"
+#include "records/session_times.h"
 
 namespace {
 
@@ -370,12 +371,6 @@ constexpr UsersSysField kUsersSys[] = {
      [](UsersSysLayout& r, const WriteBack& w) { putInt(r.messagesLeft, w.caller.MessagesLeft); }},
 };
 
-// PCBOARD.SYS beside USERS.SYS: the name replaces the last 9 characters.
-std::string pcbSysBesideUsersSys(const std::string& usersSysPath) {
-  const size_t keep = usersSysPath.size() >= 9 ? usersSysPath.size() - 9 : 0;
-  return usersSysPath.substr(0, keep) + "PCBOARD.SYS";
-}
-
 template <typename Layout, size_t N>
 Layout layoutOf(const std::array<byte, N>& record) {
   static_assert(sizeof(Layout) == N);
@@ -490,8 +485,11 @@ DropFileResult writePcbSys(const std::string& path, const WriteBack& from) {
 }
 
 // The position numbers of the readers' steps, one for each file opened.
-constexpr int kPcbSysPositions[] = {50, 60, 70};  // PCBOARD.SYS, PCBOARD.DAT, users file
-constexpr int kUsersSysPositions[] = {80, 90, 100, 110};  // the same three, then USERS.SYS
+constexpr int kPcbSysPositions[] = {positions::kPcboardSys, positions::kPcboardDat,
+                                    positions::kPcbUsersFile};
+constexpr int kUsersSysPositions[] = {positions::kUsersSysPcboardSys,
+                                      positions::kUsersSysPcboardDat, positions::kUsersSysUsersFile,
+                                      positions::kUsersSys};
 
 }  // namespace
 
@@ -506,7 +504,7 @@ DropFileResult ReadPcboardSys(const std::string& path, CallerInfoRecord& caller)
 
 DropFileResult ReadUsersSys(const std::string& path, CallerInfoRecord& caller) {
   caller.DropFileKind = DropKind::UsersSys;
-  const std::string pcbSysPath = pcbSysBesideUsersSys(path);
+  const std::string pcbSysPath = PcboardSysBesideUsersSys(path);
   DropFileResult result =
       readPcbSys(pcbSysPath, kUsersSysPositions[0], true, "Error reading PCBOARD.SYS", 4, caller);
   if (result.ok()) result = readPcboardDat(pcbSysPath, kUsersSysPositions[1], caller);
@@ -523,7 +521,7 @@ DropFileResult WritePcboardSys(const std::string& path, const CallerInfoRecord& 
 DropFileResult WriteUsersSys(const std::string& path, const CallerInfoRecord& caller,
                              const SessionTimes& times) {
   const WriteBack from{caller, times};
-  const DropFileResult pcbSys = writePcbSys(pcbSysBesideUsersSys(path), from);
+  const DropFileResult pcbSys = writePcbSys(PcboardSysBesideUsersSys(path), from);
   if (!pcbSys.ok()) return pcbSys;
   auto record = layoutOf<UsersSysLayout>(caller.UsersSysRecord);
   for (const UsersSysField& field : kUsersSys) {

@@ -5,19 +5,19 @@
 #include <string>
 #include <vector>
 
-#include "records/caller_info.h"
-#include "records/conversions.h"
-#include "records/session_times.h"
 #include "dropfiles/drop_files.h"
 #include "dropfiles/line_table.h"
 #include "platform/clock.h"
+#include "records/caller_info.h"
+#include "records/conversions.h"
+#include "records/positions.h"
+#include "records/session_times.h"
 
 namespace {
 
 using namespace drop_lines;
 
 constexpr size_t kRequiredLines = 32;
-constexpr int kPosition = 120;  // failures are reported at this position
 
 // A speed of 0 is the local keyboard.
 void readSpeed(Record& caller, const std::string& line) {
@@ -99,9 +99,9 @@ DropFileResult ReadSfdoorsDat(const std::string& path, CallerInfoRecord& caller)
   startStandsForLogon(caller);
 
   std::vector<std::string> lines;
-  const DropFileResult result = readDosLines(path, kPosition, kRequiredLines, lines);
+  const DropFileResult result = readDosLines(path, positions::kSfdoorsDat, kRequiredLines, lines);
   if (!result.ok()) return result;
-  if (lines.size() < kRequiredLines) return DropFileResult::Failed(62, kPosition);
+  if (lines.size() < kRequiredLines) return DropFileResult::Failed(62, positions::kSfdoorsDat);
   readLines(kSfdoors, lines, caller);
   return {};
 }

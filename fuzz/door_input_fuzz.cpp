@@ -46,7 +46,7 @@ void resetDoor() {
   ConsoleReset();
   ConsoleClearKeys();
   CallerInfo = CallerInfoRecord{};
-  CallerInfo.LocalMode = 0;
+  SessionMode.LocalMode = 0;
   CallerInfo.LocalDisplay = -1;
   CallerInfo.AnsiTerminal = -1;
   CallerInfo.ColourGraphics = -1;

@@ -1,11 +1,11 @@
 // stock.dat: the text ParseMarketInto reads, and the text the save writes.
 //
 // What must hold: any input parses or returns an error number of the
-// reader's (6, 13 or 62). A market that parsed is written as text that
+// reader's (5, 6, 13 or 62). A market that parsed has shares issued in every
+// stock and no more available than issued, and is written as text that
 // parses again, and writing that gives the same text (the saved form is a
 // fixed point: names with line ends, Ctrl-Z, commas or leading blanks and
-// quotes are normalised once, and stay so). A save that merges a session
-// which changed nothing into the file as it is gives that same text too.
+// quotes are normalised once, and stay so).
 #include <cstdint>
 #include <string>
 
@@ -18,18 +18,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   StockTableRecord table;
   const int err = ParseMarketInto(bytes, header, table);
   if (err != 0) {
-    fuzz::Check(err == 6 || err == 13 || err == 62, "the reader's error numbers");
+    fuzz::Check(err == 5 || err == 6 || err == 13 || err == 62, "the reader's error numbers");
     return 0;
+  }
+  for (int k = 1; k <= kStockCount; ++k) {
+    fuzz::Check(table[k].issued > 0 && table[k].available <= table[k].issued, "every stock's shares are sound");
   }
   const std::string text = MarketFileTextOf(header, table);
   MarketHeaderRecord header2;
   StockTableRecord table2;
   fuzz::Check(ParseMarketInto(text, header2, table2) == 0, "the saved text parses");
   fuzz::Check(MarketFileTextOf(header2, table2) == text, "the saved text is a fixed point");
-
-  MarketHeaderRecord merged = header2;
-  StockTableRecord mergedTable = table2;
-  fuzz::Check(MergeMarket(table2, header2, table2, merged, mergedTable) == 0, "an empty merge fits");
-  fuzz::Check(MarketFileTextOf(merged, mergedTable) == text, "a session that changed nothing changes nothing");
   return 0;
 }

@@ -4,14 +4,15 @@
 // What must hold: TakePlayerRecord returns 0 or an error number. When it
 // found the caller, the record it gives is the first whose name matches; a
 // new investor's record is the next whole record, holds a new account and
-// leaves every byte before it as it was. Saving the account of a session
-// that changed nothing gives the record's values back.
+// leaves every byte before it as it was. The account the market store reads
+// from the record, written back unchanged, is the record again.
 #include <cstdint>
 #include <cstring>
 #include <string>
 
 #include "fuzz/fuzz_support.h"
 #include "game/accounts.h"
+#include "game/file_market.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "records/caller_info.h"
@@ -60,16 +61,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Check(after == file, "finding a record changes nothing");
   }
 
-  LoadAccountFields();
-  PlayerRecord merged{};
-  const int saved = PlayerSaveRecord(merged);
-  if (saved == 0) {
-    const PlayerRecord& record = UserRecordBuffer;
-    fuzz::Check(merged.skillLevel == record.skillLevel && merged.cash == record.cash &&
-                    merged.stockValue == record.stockValue &&
-                    std::memcmp(merged.holdings, record.holdings, sizeof merged.holdings) == 0,
-                "a session that changed nothing saves the record's values");
-  }
+  const PlayerRecord& record = UserRecordBuffer;
+  const PlayerRecord again =
+      RecordWithAccount(record, AccountOfRecord(record, static_cast<int16_t>(number)));
+  fuzz::Check(std::memcmp(&again, &record, sizeof record) == 0,
+              "an account written back unchanged is its record");
   CloseUserFile();
   return 0;
 }

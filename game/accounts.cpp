@@ -1,6 +1,5 @@
 // Player accounts: Users.Dat as fixed 141-byte records, finding the caller's
-// record by name, opening new accounts, the welcome boxes and saving the
-// account at the end of the visit.
+// record by name, opening new accounts and the welcome boxes.
 //
 // Several nodes share Users.Dat. A record is looked for and a new one taken
 // under the lock of the shared files, with the record count taken again
@@ -15,7 +14,11 @@
 #include <vector>
 
 #include "door/door.h"
+#include "door/failure_notice.h"
+#include "door/sysop_log.h"
+#include "game/caller_notices.h"
 #include "game/market_turn.h"
+#include "game/market_view.h"
 #include "game/screens.h"
 #include "platform/clock.h"
 #include "platform/journal.h"
@@ -25,7 +28,6 @@ static_assert(std::endian::native == std::endian::little, "Users.Dat records are
 PlayerAccountRecord PlayerAccount;
 RecordFile UserFile;
 PlayerRecord UserRecordBuffer;
-PlayerRecord PlayerRecordAsLoaded{};
 
 const char* const kUserFileName = "Users.Dat";
 
@@ -45,12 +47,12 @@ void drawWelcomeBox(int top, int bottom) {
   DrawBox(top, 6, bottom, 63, 3, 14, 1, 0, 1, 32, 1, DoorConfig.BoardName + "'s Tickora!");
 }
 
+// The records a record number can reach: a file holding more (made
+// elsewhere) keeps them, and its players among the first are found.
 int countRecords(int32_t& count) {
   long long length = RecordFileLength(UserFile);
   if (length < 0) return 57;
-  long long whole = length / kPlayerRecordSize;
-  if (whole > std::numeric_limits<int16_t>::max()) return kOverflow;
-  count = static_cast<int32_t>(whole);
+  count = static_cast<int32_t>(std::min<long long>(length / kPlayerRecordSize, kMaxPlayerRecords));
   return 0;
 }
 
@@ -81,13 +83,6 @@ int writeRecord(int32_t recordNumber) {
   return WriteRecordWhole(UserFile, PlayerRecordOffset(recordNumber), &UserRecordBuffer, sizeof UserRecordBuffer);
 }
 
-bool fits16(long long value) {
-  return value >= std::numeric_limits<int16_t>::min() && value <= std::numeric_limits<int16_t>::max();
-}
-bool fits32(long long value) {
-  return value >= std::numeric_limits<int32_t>::min() && value <= std::numeric_limits<int32_t>::max();
-}
-
 }  // namespace
 
 long long PlayerRecordOffset(int32_t recordNumber) {
@@ -105,8 +100,8 @@ int TakePlayerRecord(std::string_view name, bool& isNew) {
   if (err == 0) err = findRecord(name, records, found);
   isNew = err == 0 && found == 0;
   if (isNew) {
-    if (records >= std::numeric_limits<int16_t>::max()) {
-      err = kOverflow;
+    if (records >= kMaxPlayerRecords) {
+      err = kPlayerFileFull;
     } else {
       found = records + 1;
       UserRecordBuffer = NewPlayerRecord(name, ReadClock().date);
@@ -164,8 +159,6 @@ PlayerRecord NewPlayerRecord(std::string_view name, std::string_view date) {
 
 void ReadPlayerRecord(int32_t recordNumber) { CheckDos(readRecord(recordNumber)); }
 
-void WritePlayerRecord(int32_t recordNumber) { CheckDos(writeRecord(recordNumber)); }
-
 void LoadAccountFields() {
   const PlayerRecord& record = UserRecordBuffer;
   PlayerAccount.skillLevel = record.skillLevel;
@@ -176,73 +169,23 @@ void LoadAccountFields() {
     Holding holding = record.holdings[k - 1];
     PlayerAccount.holdings[k] = holding;
   }
-  PlayerRecordAsLoaded = record;
-}
-
-int MergePlayerRecord(const PlayerRecord& loaded, const PlayerRecord& now, PlayerRecord& merged) {
-  PlayerRecord mine = NewPlayerRecord(CallerInfo.FullName, ReadClock().date);
-  mine.skillLevel = PlayerAccount.skillLevel;
-  mine.cash = PlayerAccount.cash;
-  mine.stockValue = PlayerAccount.stockValue;
-  for (int k = 1; k <= kStockCount; ++k) mine.holdings[k - 1] = PlayerAccount.holdings[k];
-  merged = mine;
-  if (std::memcmp(&now, &loaded, sizeof now) == 0) return 0;
-
-  const long long skill = static_cast<long long>(now.skillLevel) + mine.skillLevel - loaded.skillLevel;
-  const long long cash = static_cast<long long>(now.cash) + mine.cash - loaded.cash;
-  if (!fits16(skill) || !fits32(cash)) return kOverflow;
-  merged.skillLevel = static_cast<int16_t>(skill);
-  merged.cash = static_cast<int32_t>(cash);
-  long long value = 0;
-  for (int i = 0; i < kStockCount; ++i) {
-    const long long shares =
-        static_cast<long long>(now.holdings[i].shares) + mine.holdings[i].shares - loaded.holdings[i].shares;
-    const long long cost =
-        static_cast<long long>(now.holdings[i].cost) + mine.holdings[i].cost - loaded.holdings[i].cost;
-    if (!fits16(shares)) return kOverflow;
-    merged.holdings[i].shares = static_cast<int16_t>(shares);
-    // As a trade leaves it: never below 0, and a total past the field stays
-    // at its largest value.
-    merged.holdings[i].cost = static_cast<int16_t>(std::clamp<long long>(cost, 0, 32767));
-    if (shares > 0) value += shares * StockTable[i + 1].quote;
-  }
-  if (!fits32(value)) return kOverflow;
-  merged.stockValue = static_cast<int32_t>(value);
-  return 0;
-}
-
-int PlayerSaveRecord(PlayerRecord& merged) {
-  PlayerRecord now{};
-  int err = ReadRecordAt(UserFile, PlayerRecordOffset(PlayerAccount.recordNumber), &now, sizeof now);
-  // A record that is gone, or that holds another name, is not this player's
-  // any more (the file was edited): it is written as this session has it.
-  if (err == 62 || (err == 0 && PlayerNameKey(std::string_view(now.name, kPlayerNameWidth)) !=
-                                    PlayerNameKey(std::string_view(PlayerRecordAsLoaded.name, kPlayerNameWidth)))) {
-    now = PlayerRecordAsLoaded;
-  } else if (err != 0) {
-    return err;
-  }
-  return MergePlayerRecord(PlayerRecordAsLoaded, now, merged);
-}
-
-void SavePlayer() {
-  SharedFilesLock lock;
-  PlayerRecord merged{};
-  int err = lock.Take();
-  if (err == 0) err = PlayerSaveRecord(merged);
-  if (err == 0) {
-    err = WriteRecordWhole(UserFile, PlayerRecordOffset(PlayerAccount.recordNumber), &merged, sizeof merged);
-  }
-  lock.Release();
-  CheckDos(err);
-  UserRecordBuffer = merged;
-  LoadAccountFields();
 }
 
 void LoginPlayer() {
   const std::string& name = CallerInfo.FullName;
   bool isNew = false;
-  CheckDos(TakePlayerRecord(name, isNew));
+  int err = 0;
+  {
+    CallerNotice notice(PlayerFileNotice);
+    err = TakePlayerRecord(name, isNew);
+    if (err != kPlayerFileFull) CheckDos(err);
+  }
+  if (err == kPlayerFileFull) {
+    LogSysopNote(std::string(kUserFileName) + " holds " + std::to_string(kMaxPlayerRecords) +
+                 " players, the most it can: a new player was turned away");
+    DoorPrint(kPlayerFileFullLine, {.fg = 12, .newline = true});
+    DoorExit("Y");
+  }
   if (isNew) {
     DoorClearScreen();
     drawWelcomeBox(3, 18);
@@ -275,6 +218,9 @@ void LoginPlayer() {
     PressEnter();
   }
   DoorClearScreen();
+  // Whoever played last, as the market has it now: another node may have
+  // ended a visit meanwhile.
+  RefreshMarket();
   if (name != MarketHeader.lastPlayer || ReadClock().date != PlayerAccount.lastVisit) StartNewSession();
 }
 

@@ -13,6 +13,11 @@ constexpr int kPlayerRecordSize = 141;
 constexpr int kPlayerNameWidth = 25;
 constexpr int32_t kStartingCash = 10000;
 constexpr int16_t kStartingSkill = 100;
+// The most records a record number (16 bits) can reach.
+constexpr int32_t kMaxPlayerRecords = 32767;
+// What TakePlayerRecord answers for a new player when the file holds that
+// many: the number of "Overflow", which nothing else there gives.
+constexpr int kPlayerFileFull = 6;
 
 struct Holding {
   int16_t shares = 0;
@@ -55,9 +60,6 @@ extern PlayerAccountRecord PlayerAccount;
 extern RecordFile UserFile;
 // The record buffer of Users.Dat.
 extern PlayerRecord UserRecordBuffer;
-// The caller's record as this session loaded it (or last saved it): what its
-// changes are counted from when the save merges them into the record.
-extern PlayerRecord PlayerRecordAsLoaded;
 
 extern const char* const kUserFileName;
 
@@ -80,37 +82,24 @@ PlayerRecord NewPlayerRecord(std::string_view name, std::string_view date);
 // Finds the caller's record or, for a new investor, takes the next record and
 // writes the new account there, all under the lock of the shared files with
 // the record count taken again; the record is left in the buffer and its
-// number in PlayerAccount. Returns 0 or a run-time error number.
+// number in PlayerAccount. Returns 0, kPlayerFileFull for a new investor
+// when the file holds kMaxPlayerRecords (a larger file's players among the
+// first of them are found as any), kLockBusy, or a run-time error number.
 int TakePlayerRecord(std::string_view name, bool& isNew);
 
 void ReadPlayerRecord(int32_t recordNumber);
-// Writes the record buffer in place in one write of the whole record.
-void WritePlayerRecord(int32_t recordNumber);
 
-// Copies the record buffer into PlayerAccount (company count untouched) and
-// keeps it as the record loaded.
+// Copies the record buffer into PlayerAccount (company count untouched).
 void LoadAccountFields();
-// Saves the account into its record under the lock of the shared files
-// (PlayerSaveRecord).
-void SavePlayer();
 // Finds the caller's record or takes a new one, under the lock of the shared
 // files so that two nodes never take the same record; then shows the welcome
 // box and starts a new market session when the caller or the day differs from
-// the last one.
+// the last one, as the market has it now. A new player the full file has no
+// room for is told so in one line, and the visit ends. Every later change of
+// the account is a commit of the market store; the end of the visit saves
+// its date.
 void LoginPlayer();
 
-// The record the account is saved as: the caller's name, today's date and
-// PlayerAccount. When the record as it is now differs from the one this
-// session loaded (the same player saved on another node meanwhile), this
-// session's changes are applied to it instead: skill level, cash, shares and
-// costs by their differences, and the stock value taken again from the
-// merged holdings at the current quotes, so the shares the player holds
-// still match what the market gave out. Returns 0 or 6 when a value leaves
-// its field.
-int MergePlayerRecord(const PlayerRecord& loaded, const PlayerRecord& now, PlayerRecord& merged);
-// The same for the record in Users.Dat as it is now, for a caller holding the
-// lock of the shared files.
-int PlayerSaveRecord(PlayerRecord& merged);
 // Byte offset of a record in Users.Dat.
 long long PlayerRecordOffset(int32_t recordNumber);
 

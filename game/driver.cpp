@@ -1,13 +1,17 @@
 // The game's top level: the start-up order, the command loop of one-key
-// commands, and the ending that saves the market and the account and hands
+// commands, and the ending that saves what is left of the visit and hands
 // the caller back to the BBS.
 #include "bulletin/top_ten.h"
 #include "door/door.h"
+#include "door/failure_notice.h"
 #include "game/accounts.h"
-#include "game/ending_journal.h"
+#include "game/caller_notices.h"
+#include "game/file_market.h"
 #include "game/goal.h"
 #include "game/market.h"
+#include "game/market_store.h"
 #include "game/market_turn.h"
+#include "game/market_view.h"
 #include "game/screens.h"
 #include "game/session.h"
 #include "game/trading.h"
@@ -20,20 +24,38 @@ const char* const kCreditLine2 = "Buy Low, Sell High, And Reach $30,000 To Win";
 
 namespace {
 
-// The ending, in its order. A caller refused for want of ANSI has no
-// account: no top-ten score is entered and no record is written. The top-ten
-// update, the market's save and the player's save are one save, made where
-// the update stands (the list offered next shows it): other nodes share the
-// files, and no lock may be held across the caller's answer.
+// The ending, in its order. Every trade of the visit was committed when it
+// was made; what is left is the last player, the player's record's date and
+// stock value, and the top-ten update, saved as one where the update stands
+// (the list offered next shows it): other nodes share the files, and no
+// lock may be held across the caller's answer. A caller refused for want of
+// ANSI has no account: no top-ten score is entered and no record is written.
 [[noreturn]] void endSession(bool accountLoaded) {
-  CheckGoal();
-  SaveEnding(accountLoaded);
+  {
+    // A save that fails is told to the caller, and the drop file goes back.
+    CallerNotice notice(VisitNotSavedNotice);
+    // The save computes the stock value from the files as they are then;
+    // no second wait for the lock before it.
+    CheckGoal();
+    SaveEnding(accountLoaded);
+  }
   ShowTopTen("Y");
   CloseUserFile();
   DoorExit("Y");
 }
 
 }  // namespace
+
+void SaveEnding(bool accountLoaded) {
+  const CommitResult result = Market().EndVisit(accountLoaded);
+  if (result.error == 0) return;
+  // The list's reading and writing report in the top-ten module.
+  if (result.topTenPosition != 0) {
+    TrapScope trap(Module::Bltsubs, result.topTenPosition);
+    RaiseRuntimeError(result.error);
+  }
+  RaiseRuntimeError(result.error);
+}
 
 void ShowNoAnsiNotice() {
   DoorClearScreen();
@@ -94,11 +116,16 @@ void RunGameSession() {
   DoorStartup();
   TrapScope trap(Module::Tickora);
   ProbeAnsi();
-  OpenUserFile();
-  CallerInfo.FullName = ProperCase(CallerInfo.FullName);
-  InitRandomFromEnvironment(ReadClock().seconds);
-  QuotePage = {1, 12};
-  LoadMarket();
+  UseGameJournalRules();
+  {
+    // The caller's line is open: a market that cannot be had is told.
+    CallerNotice notice(MarketUnreadableNotice);
+    OpenUserFile();
+    CallerInfo.FullName = ProperCase(CallerInfo.FullName);
+    InitRandomFromEnvironment(ReadClock().seconds);
+    QuotePage = {1, 12};
+    LoadMarket();
+  }
   DoorClearScreen();
   DoorPrint(kCreditLine1, {.fg = 14, .row = 21, .col = 15});
   DoorPrint(kCreditLine2, {.fg = 14, .row = 22, .col = 17});

@@ -10,7 +10,7 @@
 #include "bulletin/top_ten.h"
 #include "door/events.h"
 #include "game/accounts.h"
-#include "game/ending_journal.h"
+#include "game/file_market.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/journal.h"

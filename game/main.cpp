@@ -1,8 +1,8 @@
 // The tickora program: one visit of one caller, or what the program says
 // about itself when asked.
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -12,55 +12,54 @@
 #include "game/league_tools.h"
 #include "game/session.h"
 #include "game/usage.h"
-#include "platform/system_calls.h"
+#include "platform/descriptors.h"
 
 namespace {
 
-void writeAll(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = Sys().write(fd, text.data() + done, text.size() - done);
-    if (n <= 0) return;
-    done += static_cast<size_t>(n);
-  }
-}
-
-bool sameFile(int a, int b) {
-  struct stat sa {};
-  struct stat sb {};
-  if (Sys().fstat(a, &sa) != 0 || Sys().fstat(b, &sb) != 0) return false;
-  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino && sa.st_rdev == sb.st_rdev;
-}
-
 // A refused command line is told on standard error, which is the sysop's
-// terminal or the BBS's log; but never when the words asked for the caller
-// on standard input and output and standard error is that same line.
+// terminal or the BBS's log, with the usage after it; but never when the
+// words asked for the caller on standard input and output and standard error
+// is that same line.
 void refuse(const ProgramArguments& arguments) {
   const bool callerOnStdio = arguments.options.line == CallerLineKind::Stdio;
-  if (callerOnStdio && (sameFile(STDERR_FILENO, STDIN_FILENO) || sameFile(STDERR_FILENO, STDOUT_FILENO))) {
+  if (callerOnStdio && (SameFile(STDERR_FILENO, STDIN_FILENO) || SameFile(STDERR_FILENO, STDOUT_FILENO))) {
     return;
   }
-  writeAll(STDERR_FILENO, "tickora: " + arguments.problem + " (tickora --help tells how to run it)\n");
+  WriteAll(STDERR_FILENO, "tickora: " + arguments.problem + "\n" + UsageText());
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   const std::vector<std::string> words(argv + (argc > 0 ? 1 : 0), argv + argc);
   std::string told;
   bool toolFailed = false;
   if (RunLeagueTool(words, told, toolFailed)) {
-    writeAll(toolFailed ? STDERR_FILENO : STDOUT_FILENO, told);
+    WriteAll(toolFailed ? STDERR_FILENO : STDOUT_FILENO, told);
     return toolFailed ? 1 : 0;
   }
   const ProgramArguments arguments = ParseProgramArguments(words);
   switch (arguments.action) {
-    case ProgramAction::Help: writeAll(STDOUT_FILENO, UsageText()); return 0;
-    case ProgramAction::Version: writeAll(STDOUT_FILENO, VersionText()); return 0;
+    case ProgramAction::Help: WriteAll(STDOUT_FILENO, UsageText()); return 0;
+    case ProgramAction::Version: WriteAll(STDOUT_FILENO, VersionText()); return 0;
     case ProgramAction::Refuse: refuse(arguments); return 0;
     case ProgramAction::Run: break;
   }
   CommandLineText = arguments.commandLineText;
   DoorOptions = arguments.options;
   return RunDoorProgram(RunGameSession);
+}
+
+}  // namespace
+
+// The session's own failures end inside RunDoorProgram; this catches what
+// fails before it (the words of the command line, the texts of --help), when
+// no line is open yet and standard error is no caller's.
+int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::exception& failure) {
+    WriteAll(STDERR_FILENO, std::string("tickora: ") + failure.what() + "\n");
+  } catch (...) {
+    WriteAll(STDERR_FILENO, "tickora: an exception of no standard kind\n");
+  }
+  return kDoorFailedExitCode;
 }

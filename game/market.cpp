@@ -9,11 +9,8 @@
 // starting with a double quote or a blank is written in double quotes (an
 // inner double quote becomes an apostrophe) so that it reads back whole.
 //
-// Several nodes share stock.dat. It is read and saved under the lock of the
-// shared files, and the save merges: it reads the file as another node may
-// just have left it and applies this session's changes to it, so no node's
-// trades are lost and the shares available plus the shares every player
-// holds stay equal to the shares issued.
+// Several nodes share stock.dat; game/file_market.cpp reads and writes it
+// under the lock of the shared files.
 #include "game/market.h"
 
 #include <algorithm>
@@ -22,16 +19,13 @@
 #include <vector>
 
 #include "door/error_report.h"
-#include "records/caller_info.h"
-#include "records/conversions.h"
-#include "game/ending_journal.h"
+#include "game/market_store.h"
 #include "game/numbers.h"
 #include "platform/files.h"
-#include "platform/journal.h"
+#include "records/conversions.h"
 
 MarketHeaderRecord MarketHeader;
 StockTableRecord StockTable;
-StockTableRecord MarketAsLoaded;
 
 const char* const kStockFileName = "stock.dat";
 
@@ -40,6 +34,10 @@ namespace {
 constexpr int kTypeMismatch = 13;
 constexpr int kOverflow = 6;
 constexpr int kInputPastEnd = 62;
+// "Illegal Function Call", the error of a value out of its range: a stock
+// with no shares issued, or with more available than issued, is no stock
+// the game can trade (a quote times nothing, shares from nowhere).
+constexpr int kBadStockValue = 5;
 
 // The stock file while it is being read.
 struct FieldReader {
@@ -126,6 +124,7 @@ int readStock(FieldReader& reader, StockEntry& stock) {
   if (err == 0) err = read16(reader, stock.trades);
   if (err == 0) err = read32(reader, stock.issued);
   if (err == 0) err = read32(reader, stock.available);
+  if (err == 0 && (stock.issued <= 0 || stock.available > stock.issued)) err = kBadStockValue;
   stock.openingQuote = stock.quote;
   return err;
 }
@@ -189,12 +188,6 @@ int BuildMarketFromSeed(FieldReader& reader, MarketHeaderRecord& header, StockTa
 void setVolatilityOf(MarketHeaderRecord& header) {
   header.volatility = static_cast<int16_t>((header.newsStrength + header.activity) * 2 - 2);
   header.volatilityText = NumberText(header.volatility);
-}
-
-// A full counter stays full, as a trade leaves it.
-int16_t saturated16(long long value) {
-  return static_cast<int16_t>(std::clamp<long long>(value, std::numeric_limits<int16_t>::min(),
-                                                    std::numeric_limits<int16_t>::max()));
 }
 
 }  // namespace
@@ -264,85 +257,7 @@ std::string MarketFileTextOf(const MarketHeaderRecord& header, const StockTableR
 
 std::string MarketFileText() { return MarketFileTextOf(MarketHeader, StockTable); }
 
-void LoadMarket() {
-  SharedFilesLock lock;
-  std::string bytes;
-  int err = lock.Take(SharedGameFiles());
-  if (err == 0) err = ReadWholeFile(kStockFileName, bytes);
-  lock.Release();
-  CheckDos(err);
-  CheckDos(ParseMarketText(bytes));
-  MarketAsLoaded = StockTable;
-}
-
-int MergeMarket(const StockTableRecord& loaded, const MarketHeaderRecord& session,
-                const StockTableRecord& left, MarketHeaderRecord& header, StockTableRecord& table) {
-  header.sessionNumber = session.sessionNumber;
-  header.lastPlayer = session.lastPlayer;
-  header.activity = session.activity;
-  header.newsStrength = session.newsStrength;
-  setVolatilityOf(header);
-  for (int k = 1; k <= kStockCount; ++k) {
-    const StockEntry& before = loaded[k];
-    const StockEntry& after = left[k];
-    StockEntry& stock = table[k];
-    const long long available =
-        static_cast<long long>(stock.available) + after.available - before.available;
-    if (!fits32(available)) return kOverflow;
-    stock.available = static_cast<int32_t>(available);
-    stock.owners = saturated16(static_cast<long long>(stock.owners) + after.owners - before.owners);
-    stock.trades = saturated16(static_cast<long long>(stock.trades) + after.trades - before.trades);
-    stock.quote = after.quote;
-    stock.high = after.high;
-    stock.low = after.low;
-    stock.openingQuote = after.openingQuote;
-  }
-  return 0;
-}
-
-int MarketSaveText(MarketHeaderRecord& header, StockTableRecord& table, std::string& text) {
-  MarketHeader.lastPlayer = CallerInfo.FullName;
-  std::string now;
-  int err = ReadWholeFile(kStockFileName, now);
-  if (err == 53) {
-    // Nothing to merge into: this session's market is the market.
-    header = MarketHeader;
-    table = StockTable;
-  } else if (err != 0) {
-    return err;
-  } else {
-    err = ParseMarketInto(now, header, table);
-    if (err == 0) err = MergeMarket(MarketAsLoaded, MarketHeader, StockTable, header, table);
-    if (err != 0) return err;
-  }
-  text = MarketFileTextOf(header, table);
-  return 0;
-}
-
-void AdoptMarket(const MarketHeaderRecord& header, const StockTableRecord& table) {
-  // The session's averages and volatility stay as its market turns use them.
-  MarketHeaderRecord adopted = header;
-  adopted.volatility = MarketHeader.volatility;
-  adopted.volatilityText = MarketHeader.volatilityText;
-  adopted.averageOwners = MarketHeader.averageOwners;
-  adopted.averageTrades = MarketHeader.averageTrades;
-  MarketHeader = adopted;
-  StockTable = table;
-  MarketAsLoaded = table;
-}
-
-void SaveMarket() {
-  SharedFilesLock lock;
-  MarketHeaderRecord header;
-  StockTableRecord table;
-  std::string text;
-  int err = lock.Take(SharedGameFiles());
-  if (err == 0) err = MarketSaveText(header, table, text);
-  if (err == 0) err = WriteFileAtomically(kStockFileName, text);
-  lock.Release();
-  CheckDos(err);
-  AdoptMarket(header, table);
-}
+void LoadMarket() { CheckDos(Market().OpenVisit().error); }
 
 int32_t MarketValue() {
   long long sum = 0;

@@ -42,11 +42,10 @@ struct StockTableRecord {
   const StockEntry& operator[](int k) const { return entries[k - 1]; }
 };
 
+// The market as the game last saw it: what the last refresh or commit of
+// the market store (game/market_store.h) left.
 extern MarketHeaderRecord MarketHeader;
 extern StockTableRecord StockTable;
-// The stocks as this session loaded them (or last saved them): what its
-// changes are counted from when the save merges them into the file.
-extern StockTableRecord MarketAsLoaded;
 
 // The stock file's name in the door's working directory.
 extern const char* const kStockFileName;
@@ -54,7 +53,8 @@ extern const char* const kStockFileName;
 // Parses the text of a stock file into MarketHeader and StockTable, as
 // LoadMarket does after opening it. Returns 0 or a run-time error number
 // (62 too few values, 13 a value that is not a number, 6 a number too big
-// for its field or a market value beyond 32 bits).
+// for its field or a market value beyond 32 bits, 5 a stock with no shares
+// issued or more available than issued).
 int ParseMarketText(std::string_view bytes);
 // The same into the given records.
 int ParseMarketInto(std::string_view bytes, MarketHeaderRecord& header, StockTableRecord& table);
@@ -62,31 +62,9 @@ int ParseMarketInto(std::string_view bytes, MarketHeaderRecord& header, StockTab
 std::string MarketFileText();
 std::string MarketFileTextOf(const MarketHeaderRecord& header, const StockTableRecord& table);
 
-// Reads stock.dat (a seed when its first value is 0) under the lock of the
-// shared files, after a save a killed node left is completed. Raises a
-// run-time failure when the file is missing or damaged.
+// The start of the visit's market: the market store's OpenVisit, raising a
+// run-time failure when the market is missing or damaged.
 void LoadMarket();
-// Sets lastPlayer to the caller's name and saves this session's changes into
-// stock.dat under the lock of the shared files (MarketSaveText).
-void SaveMarket();
-
-// Applies one session's changes to the market as the file holds it now
-// (header and table, changed in place): available shares, owners and trades
-// move by the differences between what the session loaded and what it left;
-// quotes, highs, lows and the session fields (session number, last player,
-// activity, news strength) are taken as the session left them, the later
-// save winning there. Names, issued shares, baseValue and totalShares stay as
-// the file has them. Returns 0 or 6 when available shares leave 32 bits.
-int MergeMarket(const StockTableRecord& loaded, const MarketHeaderRecord& session,
-                const StockTableRecord& left, MarketHeaderRecord& header, StockTableRecord& table);
-// The stock file as this session's save writes it: stock.dat as it is now
-// with this session's changes merged in (this session's market alone when
-// there is no file), lastPlayer the caller's name. For a caller holding the
-// lock of the shared files. Fills the merged market too, for AdoptMarket.
-int MarketSaveText(MarketHeaderRecord& header, StockTableRecord& table, std::string& text);
-// After a save: the merged market becomes the session's, and what later
-// changes count from.
-void AdoptMarket(const MarketHeaderRecord& header, const StockTableRecord& table);
 
 // Market-wide figures (32-bit sums; a sum beyond 32 bits raises Overflow).
 int32_t MarketValue();

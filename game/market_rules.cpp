@@ -14,6 +14,7 @@ namespace {
 constexpr int kOverflow = 6;
 constexpr int kMaxCompanies = 10;
 constexpr int kLowestBuyQuote = 5;
+constexpr long long kGoal = 30000;
 
 bool fits16(long long value) {
   return value >= std::numeric_limits<int16_t>::min() &&
@@ -234,4 +235,59 @@ void RestartHighsAndLowsOn(StockTableRecord& table) {
     table[k].low = table[k].quote;
     table[k].high = table[k].quote;
   }
+}
+
+TradeRefusal QuoteMovedRefusal(const StockEntry& stock) {
+  return {"The Quote Of " + stock.name + " Has Moved To" + NumberText(stock.quote) + "!", 15};
+}
+
+TradeRefusal CheckTradeOn(const StockTableRecord& table, const PlayerAccountRecord& account,
+                          const TradeOrder& order) {
+  const bool buy = order.side == TradeSide::Buy;
+  TradeRefusal refusal =
+      buy ? CheckBuyStockOn(table, account, order.stock) : CheckSellStockOn(account, order.stock);
+  if (!refusal.message.empty()) return refusal;
+  if (table[order.stock].quote != order.quote) return QuoteMovedRefusal(table[order.stock]);
+  return buy ? CheckBuySharesOn(table, account, order.stock, order.count)
+             : CheckSellSharesOn(account, order.stock, order.count);
+}
+
+int MakeTradeOn(StockTableRecord& table, PlayerAccountRecord& account, const TradeOrder& order) {
+  return order.side == TradeSide::Buy ? BuySharesOn(table, account, order.stock, order.count)
+                                      : SellSharesOn(table, account, order.stock, order.count);
+}
+
+int16_t CompaniesHeldOn(const PlayerAccountRecord& account) {
+  int16_t companies = 0;
+  for (int k = 1; k <= kStockCount; ++k) companies += account.holdings[k].shares > 0 ? 1 : 0;
+  return companies;
+}
+
+int StockValueOn(const StockTableRecord& table, const PlayerAccountRecord& account,
+                 int32_t& value) {
+  long long sum = 0;
+  for (int k = 1; k <= kStockCount; ++k) {
+    const Holding& holding = account.holdings[k];
+    if (holding.shares > 0) sum += static_cast<long long>(holding.shares) * table[k].quote;
+  }
+  return set32(value, sum);
+}
+
+bool GoalReachedOn(const StockTableRecord& table, const PlayerAccountRecord& account) {
+  int32_t value = 0;
+  if (StockValueOn(table, account, value) != 0) return false;
+  return static_cast<long long>(value) + account.cash >= kGoal;
+}
+
+int RestartWithSkillOn(StockTableRecord& table, PlayerAccountRecord& account, int skillChange) {
+  int16_t skill = account.skillLevel;
+  if (int err = set16(skill, static_cast<long long>(skill) + skillChange); err != 0) return err;
+  StockTableRecord newTable = table;
+  PlayerAccountRecord newAccount = account;
+  if (int err = RestartAccountOn(newTable, newAccount); err != 0) return err;
+  RestartHighsAndLowsOn(newTable);
+  newAccount.skillLevel = skill;
+  table = newTable;
+  account = newAccount;
+  return 0;
 }

@@ -44,6 +44,19 @@ void ClampQuotesOn(StockTableRecord& table);
 // A turn's price moves: activity random moves, the news drift, the clamping.
 int MovePricesOn(const MarketHeaderRecord& header, StockTableRecord& table, const TurnInput& turn);
 
+// Which side of a trade a dialogue is on.
+enum class TradeSide { Buy, Sell };
+
+// A purchase or sale as its caller accepted it: the stock, the count, and the
+// quote the caller was shown when he chose the stock (the trade is made at
+// that quote or not at all).
+struct TradeOrder {
+  TradeSide side = TradeSide::Buy;
+  int16_t stock = 0;
+  int32_t count = 0;
+  int16_t quote = 0;
+};
+
 // The checks of a trade: the message that refuses it (empty when it may go
 // ahead) and its colour.
 struct TradeRefusal {
@@ -60,8 +73,31 @@ TradeRefusal CheckSellSharesOn(const PlayerAccountRecord& account, int16_t n, in
 int BuySharesOn(StockTableRecord& table, PlayerAccountRecord& account, int16_t n, int32_t count);
 int SellSharesOn(StockTableRecord& table, PlayerAccountRecord& account, int16_t n, int32_t count);
 
+// The refusal of a trade whose stock no longer stands at the quote its caller
+// accepted: the stock and its quote now.
+TradeRefusal QuoteMovedRefusal(const StockEntry& stock);
+// Every check of a trade as it is made, on the market and the account as they
+// are at that moment: the stock's checks, then the quote the caller accepted,
+// then the share checks at that quote, each in its order.
+TradeRefusal CheckTradeOn(const StockTableRecord& table, const PlayerAccountRecord& account,
+                          const TradeOrder& order);
+// The trade itself, once CheckTradeOn passed it.
+int MakeTradeOn(StockTableRecord& table, PlayerAccountRecord& account, const TradeOrder& order);
+
+// The stocks with shares held (the company count as trading keeps it).
+int16_t CompaniesHeldOn(const PlayerAccountRecord& account);
+// The sum of shares x quote over the stocks held, or Overflow.
+int StockValueOn(const StockTableRecord& table, const PlayerAccountRecord& account, int32_t& value);
+// True when cash and stocks reach the goal of $30,000 (false on an
+// overflowing stock value, which no account reaches honestly).
+bool GoalReachedOn(const StockTableRecord& table, const PlayerAccountRecord& account);
+
 // $10,000 cash, no stocks; the shares go back to the market at no price. A
 // cost left on a stock without shares stays.
 int RestartAccountOn(StockTableRecord& table, PlayerAccountRecord& account);
 // Every stock's high and low start again from its quote.
 void RestartHighsAndLowsOn(StockTableRecord& table);
+// The goal's or a reset's restart as one: the skill level moved by the change
+// (+1 or -1), the account restarted, every high and low from its quote. All
+// or none.
+int RestartWithSkillOn(StockTableRecord& table, PlayerAccountRecord& account, int skillChange);

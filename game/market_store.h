@@ -23,17 +23,6 @@
 
 #include "game/market.h"
 #include "game/market_rules.h"
-#include "game/trading.h"
-
-// A purchase or sale as its caller accepted it: the stock, the count, and the
-// quote the caller was shown when he chose (the trade is made at that quote
-// or not at all).
-struct TradeOrder {
-  TradeSide side = TradeSide::Buy;
-  int16_t stock = 0;
-  int32_t count = 0;
-  int16_t quote = 0;
-};
 
 enum class CommitOutcome { Made, Refused, Failed };
 
@@ -43,9 +32,14 @@ struct CommitResult {
   TradeRefusal refusal;
   // Failed: the one line the caller is told, and the run-time error number
   // behind it where there is one (0 for a market that is busy or cannot be
-  // reached).
+  // reached). A commit that is Made may carry an error too: a fault met
+  // after the commit was safe (the next holder of the market completes it),
+  // which is logged but changes nothing for the caller.
   std::string failure;
   int error = 0;
+  // A failure of the top-ten list at the end of a visit: the list's position
+  // it is reported at (0 for every other failure).
+  int topTenPosition = 0;
   bool Made() const { return outcome == CommitOutcome::Made; }
 };
 
@@ -61,8 +55,8 @@ class MarketStore {
   virtual CommitResult OpenVisit() = 0;
   // The market, and the account of PlayerAccount.recordNumber once one is
   // loaded, as the store holds them now, into MarketHeader, StockTable and
-  // PlayerAccount (this visit's opening quotes, averages and company count
-  // kept).
+  // PlayerAccount (this visit's opening quotes and averages kept; the company
+  // count is the account's stocks held, as trading keeps it).
   virtual CommitResult Refresh() = 0;
   // A new market session (sessionNumber + 1, activity and news strength
   // drawn from `draw`).
@@ -72,7 +66,8 @@ class MarketStore {
   virtual CommitResult CommitTurn(const TurnInput& turn) = 0;
   // The goal reached (skill + 1) or a confirmed reset (skill - 1): the account
   // starts again, its shares go back to the market, and every stock's high
-  // and low start again from its quote.
+  // and low start again from its quote. The goal is Refused (with no
+  // message) when the account as it is now no longer reaches it.
   virtual CommitResult CommitRestart(RestartKind kind) = 0;
   // The ending of a visit that quits: the last player, the player's record
   // (date, stock value) and the top-ten list, as one. A visit that the door

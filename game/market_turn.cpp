@@ -12,6 +12,7 @@
 #include "door/door.h"
 #include "game/market.h"
 #include "game/market_rules.h"
+#include "game/market_view.h"
 
 NewsStateRecord NewsState;
 
@@ -91,7 +92,7 @@ void InitRandomFromEnvironment(double secondsSinceMidnight) {
 
 int RandomWhole(int n) { return WholeFrom(Random, n); }
 
-void StartNewSession() { StartSessionOn(MarketHeader, Random); }
+void StartNewSession() { LogMarketFault(Market().CommitSessionStart(Random)); }
 
 std::string NextNewsBar() {
   NewsState.newsBlink = false;
@@ -123,25 +124,14 @@ void DrawNewsBar() {
   DoorPrint(bar, {.fg = 1, .blink = NewsState.newsBlink != 0, .row = 19, .col = 1});
 }
 
-namespace {
-
-// This visit's turn on the market in memory, drawing from its generator.
-TurnInput visitTurn() {
+TurnInput VisitTurn() {
   return {NewsState.favorableStock, NewsState.negativeStock, MarketHeader.averageOwners,
           MarketHeader.averageTrades, Random};
 }
 
-}  // namespace
-
-void RandomPriceMove() { CheckDos(RandomPriceMoveOn(StockTable, visitTurn())); }
-
-void ApplyNewsDrift() { CheckDos(ApplyNewsDriftOn(MarketHeader, StockTable, visitTurn())); }
-
-void ClampQuotes() { ClampQuotesOn(StockTable); }
-
-void MovePrices() { CheckDos(MovePricesOn(MarketHeader, StockTable, visitTurn())); }
-
+// A turn that cannot be committed leaves the prices where they were; the
+// caller asked for nothing, so only the log is told.
 void MarketTurn() {
   DrawNewsBar();
-  MovePrices();
+  LogMarketFault(Market().CommitTurn(VisitTurn()));
 }

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "game/market_rules.h"
+
 // The news in force (memory only; empty at program start).
 struct NewsStateRecord {
   int16_t favorableStock = 0;
@@ -38,16 +40,17 @@ void InitRandomFromEnvironment(double secondsSinceMidnight);
 // Floor(Random * n + 1): a whole number from 1 to n.
 int RandomWhole(int n);
 
+// A new market session, committed to the market as it is now.
 void StartNewSession();
 // The news bar (76 block characters with any news text laid over it) for
 // this turn; updates NewsState. Drawing is separate so the logic can be
 // tested without a screen.
 std::string NextNewsBar();
 void DrawNewsBar();
-void RandomPriceMove();
-void ApplyNewsDrift();
-void ClampQuotes();
-// The price moves of a turn without the news bar: activity random moves,
-// the news drift and the clamping.
-void MovePrices();
+// This visit's part of a turn: the news in force, the averages it took when
+// it opened the market, its random draws.
+TurnInput VisitTurn();
+// The news bar, then the turn's price moves (activity random moves with
+// their scarcity rises, the news drift, the clamping) committed to the
+// market as it is now.
 void MarketTurn();

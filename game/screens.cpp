@@ -1,7 +1,8 @@
 // The report screens (quotes, the caller's stocks, finances, market
 // statistics), the command menu with its market turn, and the help files.
 // Each report clears the screen, draws its title on row 2 and fills rows 3
-// to 18; the news bar and the menu follow below it.
+// to 18; the news bar and the menu follow below it. Every report shows the
+// market as it is when it is drawn, other nodes' trades included.
 #include "game/screens.h"
 
 #include "door/door.h"
@@ -9,6 +10,7 @@
 #include "game/goal.h"
 #include "game/market.h"
 #include "game/market_turn.h"
+#include "game/market_view.h"
 #include "game/session.h"
 
 namespace {
@@ -36,6 +38,7 @@ void DrawScreenTitle(const std::string& title) {
 }
 
 void ShowQuotes() {
+  RefreshMarket();
   DoorClearScreen();
   DrawScreenTitle("Stock Quotes Screen");
   DoorPrint("                               You    Gain       Total     Shares",
@@ -68,6 +71,7 @@ void ShowMenu() {
 }
 
 void ShowYourStocks() {
+  RefreshMarket();
   DoorClearScreen();
   PlayerAccount.companyCount = 0;
   DrawScreenTitle("Stock Report For " + CallerInfo.FullName);
@@ -96,6 +100,7 @@ void ShowYourStocks() {
 }
 
 void ShowFinances() {
+  RefreshMarket();
   DoorClearScreen();
   DrawScreenTitle("Your Finances");
   CheckGoal();
@@ -116,6 +121,7 @@ void ShowFinances() {
 }
 
 void ShowMarketStatistics() {
+  RefreshMarket();
   DoorClearScreen();
   DrawScreenTitle("Market Statistics Screen");
   int32_t value = MarketValue();

@@ -24,6 +24,10 @@ extern const char* const kCreditLine2;
 // The four-line notice for a caller without ANSI, then 8 seconds.
 void ShowNoAnsiNotice();
 
+// The ending's save (the market store's end of the visit); a failure is
+// raised where the step that failed reports it.
+void SaveEnding(bool accountLoaded);
+
 // Runs the menu command of an upper-cased key, then redraws the menu;
 // false for "Q", which draws nothing.
 bool RunCommand(const std::string& command);

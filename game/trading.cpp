@@ -1,7 +1,16 @@
 // Buying and selling stocks. Each dialogue is a loop: the trade screen, a
 // stock number, its checks, a share count, its checks, the trade, and the
 // screen again; a zero answer leaves it. Trades move cash and shares between
-// the caller's account and the market at the current quote, with no fee.
+// the caller's account and the market at the quote the caller chose at, with
+// no fee.
+//
+// Other nodes trade in the same market while the caller types. The trade
+// screen shows the market as it is when it is drawn, the caller's answers
+// are checked against that, and the trade is then made by the market store,
+// which checks it all again on the market as it is at that moment and makes
+// it only at the quote the caller chose at. What the store refuses (another
+// node was first) is told on the trade screen drawn again from the market
+// as it is now.
 #include "game/trading.h"
 
 #include <algorithm>
@@ -11,21 +20,16 @@
 #include "game/goal.h"
 #include "game/market.h"
 #include "game/market_rules.h"
+#include "game/market_store.h"
 #include "game/market_turn.h"
+#include "game/market_view.h"
 #include "game/numbers.h"
 #include "game/screens.h"
 #include "game/session.h"
 
-
 namespace {
 
 constexpr float kPromptTimeout = 180;
-
-void showMessage(const TradeRefusal& refusal) {
-  std::string text = refusal.message;
-  CentreMessage(text);
-  DoorPrint(text, {.fg = refusal.colour, .blink = true, .row = 21, .centre = true});
-}
 
 void clearMessageRow(int blanks) {
   std::string text(static_cast<size_t>(blanks), ' ');
@@ -56,6 +60,12 @@ void CentreMessage(std::string& text) {
   text = blanks + text + blanks;
 }
 
+void ShowMessage(const TradeRefusal& message) {
+  std::string text = message.message;
+  CentreMessage(text);
+  DoorPrint(text, {.fg = message.colour, .blink = true, .row = 21, .centre = true});
+}
+
 bool IsZeroAnswer(const std::string& answer, size_t maxLength) {
   return !answer.empty() && answer.size() <= maxLength && answer.find_first_not_of('0') == std::string::npos;
 }
@@ -69,10 +79,6 @@ TradeRefusal CheckBuyShares(int16_t n, int32_t count) {
 TradeRefusal CheckSellStock(int16_t n) { return CheckSellStockOn(PlayerAccount, n); }
 
 TradeRefusal CheckSellShares(int16_t n, int32_t count) { return CheckSellSharesOn(PlayerAccount, n, count); }
-
-void BuyShares(int16_t n, int32_t count) { CheckDos(BuySharesOn(StockTable, PlayerAccount, n, count)); }
-
-void SellShares(int16_t n, int32_t count) { CheckDos(SellSharesOn(StockTable, PlayerAccount, n, count)); }
 
 std::string PriceChangeText(int n) {
   int d = StockTable[n].openingQuote - StockTable[n].quote;
@@ -90,6 +96,7 @@ void ShowCashLine() {
 }
 
 void ShowTradeScreen(TradeSide side) {
+  RefreshMarket();
   DoorClearScreen();
   DrawScreenTitle(side == TradeSide::Buy ? "Stock Purchase Screen" : "Sell Stocks Screen");
   DoorPrint("                You    Shares                               You    Shares",
@@ -131,6 +138,7 @@ void PromptShareCount(int n, TradeSide side) {
 }
 
 void ShowStockInformation(int n) {
+  RefreshMarket();
   const StockEntry& stock = StockTable[n];
   DoorClearScreen();
   DrawScreenTitle("Stock Information Screen");
@@ -148,65 +156,53 @@ void ShowStockInformation(int n) {
   PressEnter();
 }
 
-void BuyStocks() {
-  for (;;) {
-    ShowTradeScreen(TradeSide::Buy);
-    int16_t n = 0;
-    for (;;) {
-      PromptStockNumber(TradeSide::Buy);
-      if (InputResult == "0" || InputResult == "00") return;
-      n = AnswerStockNumber(InputResult);
-      TradeRefusal refusal = CheckBuyStock(n);
-      if (refusal.message.empty()) break;
-      showMessage(refusal);
-    }
-    clearMessageRow(48);
-    bool redraw = false;
-    while (!redraw) {
-      PromptShareCount(n, TradeSide::Buy);
-      std::string answer = UpperCase(InputResult);
-      if (IsZeroAnswer(InputResult, 4)) return;
-      if (answer == "INFO") {
-        ShowStockInformation(n);
-        redraw = true;
-        continue;
-      }
-      int32_t count = AnswerShareCount(answer);
-      TradeRefusal refusal = CheckBuyShares(n, count);
-      if (!refusal.message.empty()) {
-        showMessage(refusal);
-        continue;
-      }
-      BuyShares(n, count);
-      redraw = true;
-    }
-  }
-}
+namespace {
 
-void SellStocks() {
+// One dialogue. The message a trade left (a refusal or a failure of the
+// market store) is shown on the trade screen drawn after it.
+void tradeDialogue(TradeSide side) {
+  const bool buy = side == TradeSide::Buy;
+  TradeRefusal pending;
   for (;;) {
-    ShowTradeScreen(TradeSide::Sell);
+    ShowTradeScreen(side);
+    if (!pending.message.empty()) ShowMessage(pending);
+    pending = {};
     int16_t n = 0;
     for (;;) {
-      PromptStockNumber(TradeSide::Sell);
+      PromptStockNumber(side);
       if (InputResult == "0" || InputResult == "00") return;
       n = AnswerStockNumber(InputResult);
-      TradeRefusal refusal = CheckSellStock(n);
+      const TradeRefusal refusal = buy ? CheckBuyStock(n) : CheckSellStock(n);
       if (refusal.message.empty()) break;
-      showMessage(refusal);
+      ShowMessage(refusal);
     }
-    clearMessageRow(42);
+    // The quote the caller chooses at: the trade is made at it or not at all.
+    const int16_t quote = StockTable[n].quote;
+    clearMessageRow(buy ? 48 : 42);
     for (;;) {
-      PromptShareCount(n, TradeSide::Sell);
+      PromptShareCount(n, side);
       if (IsZeroAnswer(InputResult, 4)) return;
-      int32_t count = AnswerShareCount(InputResult);
-      TradeRefusal refusal = CheckSellShares(n, count);
+      const std::string answer = UpperCase(InputResult);
+      if (buy && answer == "INFO") {
+        ShowStockInformation(n);
+        break;
+      }
+      const int32_t count = AnswerShareCount(answer);
+      const TradeRefusal refusal = buy ? CheckBuyShares(n, count) : CheckSellShares(n, count);
       if (!refusal.message.empty()) {
-        showMessage(refusal);
+        ShowMessage(refusal);
         continue;
       }
-      SellShares(n, count);
+      const CommitResult result = Market().CommitTrade({side, n, count, quote});
+      LogMarketFault(result);
+      if (!result.Made()) pending = NotMadeMessage(result);
       break;
     }
   }
 }
+
+}  // namespace
+
+void BuyStocks() { tradeDialogue(TradeSide::Buy); }
+
+void SellStocks() { tradeDialogue(TradeSide::Sell); }

@@ -7,10 +7,6 @@
 
 #include "game/market_rules.h"
 
-// Which side of a trade a dialogue is on: the trade screen's title and the
-// prompts' texts.
-enum class TradeSide { Buy, Sell };
-
 void BuyStocks();
 void SellStocks();
 void ShowTradeScreen(TradeSide side);
@@ -20,16 +16,16 @@ void ShowStockInformation(int stock);
 void ShowCashLine();
 // Pads the text in place with blanks on both sides for centring.
 void CentreMessage(std::string& text);
+// A dialogue's message: centred at row 21, blinking, in its colour.
+void ShowMessage(const TradeRefusal& message);
 
-// The checks of a trade on the market and the account in memory, without
-// the screen (the rules themselves are in game/market_rules.h).
+// The checks of a trade on the market and the account as the trade screen
+// shows them (the rules themselves are in game/market_rules.h); the market
+// store checks again as it makes the trade.
 TradeRefusal CheckBuyStock(int16_t stock);
 TradeRefusal CheckBuyShares(int16_t stock, int32_t count);
 TradeRefusal CheckSellStock(int16_t stock);
 TradeRefusal CheckSellShares(int16_t stock, int32_t count);
-// The trades themselves, on PlayerAccount and StockTable.
-void BuyShares(int16_t stock, int32_t count);
-void SellShares(int16_t stock, int32_t count);
 
 // "0", "00", "000" and "0000" leave a dialogue (the stock prompt takes the
 // first two only).

@@ -1,7 +1,8 @@
-// Descriptor helpers of the caller's lines.
+// Descriptor helpers.
 #include "platform/descriptors.h"
 
 #include <poll.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 
@@ -28,4 +29,26 @@ bool DescriptorHungUp(int fd) {
     result = Sys().poll(&entry, 1, 0);
   } while (result < 0 && errno == EINTR);
   return result > 0 && (entry.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+int WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const long written = Sys().write(fd, bytes.data(), bytes.size());
+    if (written > 0) {
+      bytes.remove_prefix(static_cast<size_t>(written));
+    } else if (written == 0) {
+      return ENOSPC;
+    } else if (errno != EINTR) {
+      return errno;
+    }
+  }
+  return 0;
+}
+
+bool SameFile(int a, int b) {
+  struct stat sa {};
+  struct stat sb {};
+  if (Sys().fstat(a, &sa) != 0 || Sys().fstat(b, &sb) != 0) return false;
+  if (S_ISCHR(sa.st_mode) && S_ISCHR(sb.st_mode)) return sa.st_rdev == sb.st_rdev;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }

@@ -13,6 +13,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "platform/descriptors.h"
 #include "platform/paths.h"
 #include "platform/system_calls.h"
 
@@ -45,21 +46,10 @@ int closeChecked(int fd) {
   return DosErrorFromErrno(errno);
 }
 
+// A device that takes no more is a full disk.
 int writeAll(int fd, std::string_view bytes) {
-  const char* next = bytes.data();
-  size_t left = bytes.size();
-  while (left > 0) {
-    long written = Sys().write(fd, next, left);
-    if (written > 0) {
-      next += written;
-      left -= static_cast<size_t>(written);
-    } else if (written == 0) {
-      return 61;  // the device takes no more: a full disk
-    } else if (errno != EINTR) {
-      return DosErrorFromErrno(errno);
-    }
-  }
-  return 0;
+  const int err = WriteAll(fd, bytes);
+  return err == 0 ? 0 : DosErrorFromErrno(err);
 }
 
 // The entry of dir whose name equals name ignoring case; the exact spelling
@@ -215,7 +205,7 @@ std::string JoinDosLines(const std::vector<std::string>& lines) {
   return text;
 }
 
-int WriteFileAtomically(std::string_view path, std::string_view bytes) {
+int WriteFileAtomically(std::string_view path, std::string_view bytes, unsigned newFileMode) {
   std::string target = ResolveDosPath(path);
   struct stat old {};
   bool replacing = Sys().lstat(target.c_str(), &old) == 0;
@@ -236,7 +226,7 @@ int WriteFileAtomically(std::string_view path, std::string_view bytes) {
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
     temporary = dir + "/." + NameOf(target) + "." + std::to_string(Sys().getpid()) + "." +
                 std::to_string(++counter) + ".tmp";
-    fd = OpenRetrying(temporary, O_WRONLY | O_CREAT | O_EXCL, 0666);
+    fd = OpenRetrying(temporary, O_WRONLY | O_CREAT | O_EXCL, static_cast<mode_t>(newFileMode));
     if (fd < 0 && errno != EEXIST) return openError(temporary, errno);
   }
   if (fd < 0) return 75;
@@ -355,8 +345,9 @@ void CloseRecordFile(RecordFile& file) {
 
 namespace {
 
-// ".<base>.<pid>.<n>.tmp", the base compared without regard to case.
-bool isTemporaryOf(const std::string& entry, const std::string& base) {
+// ".<base>.<pid>.<n>.tmp", the base compared without regard to case; the
+// process number in pid.
+bool isTemporaryOf(const std::string& entry, const std::string& base, long long& pid) {
   const std::string tail = ".tmp";
   if (entry.size() < 1 + base.size() + tail.size() || entry[0] != '.') return false;
   if (strncasecmp(entry.c_str() + 1, base.c_str(), base.size()) != 0) return false;
@@ -366,15 +357,27 @@ bool isTemporaryOf(const std::string& entry, const std::string& base) {
   for (int number = 0; number < 2; ++number) {
     if (i >= middle.size() || middle[i] != '.') return false;
     const size_t digits = ++i;
-    while (i < middle.size() && middle[i] >= '0' && middle[i] <= '9') ++i;
+    long long value = 0;
+    while (i < middle.size() && middle[i] >= '0' && middle[i] <= '9') {
+      if (value < LLONG_MAX / 10) value = value * 10 + (middle[i] - '0');
+      ++i;
+    }
     if (i == digits) return false;
+    if (number == 0) pid = value;
   }
   return i == middle.size();
 }
 
-}  // namespace
+// Whether the process may still be writing its temporary: it lives (kill
+// with no signal finds it, or finds it is another user's). Number 0 is the
+// journal's probe, and this process's own number belongs to an earlier
+// process that had it.
+bool livesOn(long long pid) {
+  if (pid <= 0 || pid > INT_MAX || pid == Sys().getpid()) return false;
+  return Sys().kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
 
-int RemoveStaleTemporaries(std::string_view path) {
+int removeTemporaries(std::string_view path, bool livingKept) {
   std::string target = ResolveDosPath(path);
   struct stat info {};
   if (Sys().lstat(target.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
@@ -389,7 +392,8 @@ int RemoveStaleTemporaries(std::string_view path) {
   if (listing == nullptr) return errno == ENOENT || errno == ENOTDIR ? 0 : DosErrorFromErrno(errno);
   std::vector<std::string> stale;
   while (dirent* entry = Sys().readdir(listing)) {
-    if (isTemporaryOf(entry->d_name, base)) stale.push_back(entry->d_name);
+    long long pid = 0;
+    if (isTemporaryOf(entry->d_name, base, pid) && !(livingKept && livesOn(pid))) stale.push_back(entry->d_name);
   }
   Sys().closedir(listing);
   for (const std::string& name : stale) {
@@ -398,6 +402,12 @@ int RemoveStaleTemporaries(std::string_view path) {
   }
   return 0;
 }
+
+}  // namespace
+
+int RemoveStaleTemporaries(std::string_view path) { return removeTemporaries(path, false); }
+
+int RemoveDeadTemporaries(std::string_view path) { return removeTemporaries(path, true); }
 
 int WriteRecordWhole(RecordFile& file, long long offset, const void* data, size_t size) {
   if (file.fd < 0) return 52;

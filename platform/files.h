@@ -44,8 +44,9 @@ std::string DosLineSafe(std::string text);
 std::string JoinDosLines(const std::vector<std::string>& lines);
 
 // Replaces the file atomically with the bytes (an existing file keeps its
-// real name on disk).
-int WriteFileAtomically(std::string_view path, std::string_view bytes);
+// real name on disk, its owner and its permissions; a new one is made with
+// newFileMode, less the umask).
+int WriteFileAtomically(std::string_view path, std::string_view bytes, unsigned newFileMode = 0666);
 // Appends bytes, creating the file when missing.
 int AppendToFile(std::string_view path, std::string_view bytes);
 int DeleteDosFile(std::string_view path);
@@ -70,6 +71,10 @@ void CloseRecordFile(RecordFile& file);
 // takes, so that no temporary can still be on its way. Returns 0 or a
 // run-time error number.
 int RemoveStaleTemporaries(std::string_view path);
+// The same for a file that no lock guards (a drop file in the BBS's node
+// directory): only the temporaries of processes that are gone are removed,
+// never one that a live process may still be writing.
+int RemoveDeadTemporaries(std::string_view path);
 // Writes the bytes at the offset in one pwrite(2), so that a write cut short
 // cannot leave part of a record old and part new; a short write is a full
 // disk (61).

@@ -4,12 +4,17 @@
 #include "platform/journal.h"
 
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <set>
 #include <string_view>
 
 #include "platform/files.h"
@@ -21,8 +26,27 @@ const char* const kSharedJournalFile = "VANTORY.JNL";
 
 namespace {
 
-constexpr std::string_view kHeader = "VANTORY JOURNAL 1\r\n";
+constexpr std::string_view kHeaderStart = "VANTORY JOURNAL ";
+constexpr std::string_view kVersion = "2";
 constexpr std::string_view kLineEnd = "\r\n";
+// Beyond the bytes of its entries, a journal holds its header, one line per
+// entry and its END line: a journal longer than the entries the rules allow
+// plus this is refused before it is read.
+constexpr long long kOverheadPerEntry = 64;
+// Refused journals kept aside at most; the last one is replaced after that.
+constexpr int kRefusedKept = 100;
+// The longest name of a file shown in the sysop's log.
+constexpr size_t kShownName = 60;
+
+JournalRules rules;
+
+struct CleanupState {
+  // The paths whose temporaries this run has removed already, and whether the
+  // journal's own have gone.
+  std::set<std::string> cleaned;
+  bool journalCleaned = false;
+};
+CleanupState cleanup;
 
 uint64_t checksumOf(std::string_view bytes) {
   uint64_t hash = 14695981039346656037ull;
@@ -39,10 +63,16 @@ std::string hex16(uint64_t value) {
   return text;
 }
 
-// A number of decimal digits up to the next blank (or the end of the line).
+std::string headerOf(const std::string& identity) {
+  return std::string(kHeaderStart) + std::string(kVersion) + " " + identity + std::string(kLineEnd);
+}
+
+// A number of decimal digits up to the next blank (or the end of the line),
+// written as the journal writes it: no leading zero.
 bool takeNumber(std::string_view& line, long long& value) {
   size_t i = 0;
   value = 0;
+  if (line.size() > 1 && line[0] == '0' && line[1] >= '0' && line[1] <= '9') return false;
   while (i < line.size() && line[i] >= '0' && line[i] <= '9') {
     if (value > (LLONG_MAX - 9) / 10) return false;
     value = value * 10 + (line[i] - '0');
@@ -55,6 +85,38 @@ bool takeNumber(std::string_view& line, long long& value) {
     line.remove_prefix(1);
   }
   return true;
+}
+
+// A name as the sysop's log shows it: one line, not too long.
+std::string shownName(std::string_view name) {
+  std::string shown;
+  for (char c : name.substr(0, kShownName)) {
+    const auto byte = static_cast<unsigned char>(c);
+    shown.push_back(byte < 32 || byte == 127 ? '?' : c);
+  }
+  if (name.size() > kShownName) shown += "...";
+  return shown;
+}
+
+// A bare name: no directory in it, and neither "." nor "..".
+bool isBareName(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+         name.find('\\') == std::string_view::npos && name.find('\0') == std::string_view::npos;
+}
+
+const JournalFileRule* ruleFor(std::string_view name, const JournalRules& given) {
+  for (const JournalFileRule& rule : given.files) {
+    if (name.size() == rule.name.size() && strncasecmp(name.data(), rule.name.data(), name.size()) == 0) {
+      return &rule;
+    }
+  }
+  return nullptr;
+}
+
+long long journalBound(const JournalRules& given) {
+  long long bound = static_cast<long long>(headerOf(given.identity).size()) + kOverheadPerEntry;
+  for (const JournalFileRule& rule : given.files) bound += rule.maxBytes + kOverheadPerEntry;
+  return bound;
 }
 
 // Makes a rename or a removal in the directory survive a crash.
@@ -117,24 +179,52 @@ int writeRecord(const JournalEntry& entry) {
   return result;
 }
 
-int removeJournal(const std::string& journalPath) {
-  if (Sys().unlink(journalPath.c_str()) != 0 && errno != ENOENT) return DosErrorFromErrno(errno);
-  syncDirectory(DirectoryOf(journalPath));
+int removeJournal() {
+  if (Sys().unlink(kSharedJournalFile) != 0 && errno != ENOENT) return DosErrorFromErrno(errno);
+  syncDirectory(".");
   return 0;
 }
 
-// Leftovers are removed where they can be; one that cannot (a directory the
-// door may not write) harms nothing and must not stop the game.
-void removeTemporaries(const Journal& journal, const std::string& journalPath) {
-  (void)RemoveStaleTemporaries(journalPath);
-  for (const JournalEntry& entry : journal) {
-    if (entry.kind == JournalEntry::Kind::File) (void)RemoveStaleTemporaries(entry.path);
-  }
+// The stale temporaries of a file, once in a run. Leftovers are removed
+// where they can be; one that cannot (a directory the door may not write)
+// harms nothing and must not stop the game.
+void cleanOnce(const std::string& path) {
+  if (!cleanup.cleaned.insert(path).second) return;
+  (void)RemoveStaleTemporaries(path);
+}
+
+void cleanJournalOnce() {
+  if (cleanup.journalCleaned) return;
+  cleanup.journalCleaned = true;
+  (void)RemoveStaleTemporaries(kSharedJournalFile);
 }
 
 bool exists(const std::string& path) {
   struct stat info {};
   return Sys().lstat(path.c_str(), &info) == 0;
+}
+
+// The journal renamed aside, unapplied, and the sysop told why. One that
+// cannot be renamed is removed; only when neither can be done does the
+// failure stop the caller.
+int setAside(const std::string& why) {
+  std::string aside;
+  for (int n = 1; n <= kRefusedKept; ++n) {
+    aside = std::string(kSharedJournalFile) + ".refused." + std::to_string(n);
+    if (!exists(aside)) break;
+  }
+  if (RenameRetrying(kSharedJournalFile, aside) == 0) {
+    syncDirectory(".");
+    TellSysop(std::string("set ") + kSharedJournalFile + " aside as " + aside + " unapplied: " + why);
+    return 0;
+  }
+  const int err = errno;
+  if (removeJournal() == 0) {
+    TellSysop(std::string("removed ") + kSharedJournalFile + " unapplied (it could not be renamed: " +
+              std::strerror(err) + "): " + why);
+    return 0;
+  }
+  return DosErrorFromErrno(err);
 }
 
 }  // namespace
@@ -147,8 +237,43 @@ JournalEntry JournalRecord(std::string_view path, long long offset, std::string 
   return {JournalEntry::Kind::Record, std::string(path), offset, std::move(bytes)};
 }
 
+void SetJournalRules(JournalRules given) { rules = std::move(given); }
+
+const JournalRules& CurrentJournalRules() { return rules; }
+
+JournalRefusal RefuseJournalEntry(const JournalEntry& entry, const JournalRules& given) {
+  const JournalFileRule* rule = isBareName(entry.path) ? ruleFor(entry.path, given) : nullptr;
+  if (rule == nullptr || rule->kind != entry.kind) {
+    return {64, "names a file that is not one of the door's: " + shownName(entry.path)};
+  }
+  const long long size = static_cast<long long>(entry.bytes.size());
+  if (entry.kind == JournalEntry::Kind::File) {
+    if (size > rule->maxBytes) return {6, "more than " + rule->name + " can hold"};
+    return {};
+  }
+  // A record lies on a record's boundary, within the records the file holds
+  // now or just after them, and within the most the file can hold.
+  const long long length = std::max(0LL, DosFileLength(entry.path));
+  const long long records = length / rule->maxBytes;
+  if (size != rule->maxBytes || entry.offset % rule->maxBytes != 0 || entry.offset / rule->maxBytes > records ||
+      entry.offset / rule->maxBytes >= rule->maxRecords) {
+    return {6, "a record " + rule->name + " cannot hold"};
+  }
+  return {};
+}
+
+Journal TakeEntriesOutsideRules(Journal& journal) {
+  Journal outside;
+  Journal inside;
+  for (JournalEntry& entry : journal) {
+    (RefuseJournalEntry(entry, rules).error == 0 ? inside : outside).push_back(std::move(entry));
+  }
+  journal = std::move(inside);
+  return outside;
+}
+
 std::string JournalText(const Journal& journal) {
-  std::string text(kHeader);
+  std::string text = headerOf(rules.identity);
   for (const JournalEntry& entry : journal) {
     if (entry.kind == JournalEntry::Kind::File) {
       text += "F " + std::to_string(entry.bytes.size());
@@ -164,21 +289,47 @@ std::string JournalText(const Journal& journal) {
          std::string(kLineEnd);
 }
 
-bool ParseJournalText(std::string_view text, Journal& journal) {
+std::string CheckJournalText(std::string_view text, const JournalRules& given, Journal& journal) {
   journal.clear();
-  if (text.substr(0, kHeader.size()) != kHeader) return false;
-  size_t at = kHeader.size();
+  const std::string header = headerOf(given.identity);
+  if (text.substr(0, header.size()) != header) {
+    const size_t end = text.find(kLineEnd);
+    const std::string_view first = text.substr(0, std::min(end, kShownName));
+    if (first.substr(0, kHeaderStart.size()) != kHeaderStart) return "not a journal";
+    std::string_view rest = first.substr(kHeaderStart.size());
+    if (rest.substr(0, kVersion.size() + 1) != std::string(kVersion) + " ") {
+      return "a journal of another version (" + shownName(first) + ")";
+    }
+    return "a journal of another program (" + shownName(rest.substr(kVersion.size() + 1)) + ")";
+  }
+  size_t at = header.size();
+  std::set<std::string> named;
   for (;;) {
     const size_t end = text.find(kLineEnd, at);
-    if (end == std::string_view::npos) return false;
+    if (end == std::string_view::npos) return "damaged: cut short";
     std::string_view line = text.substr(at, end - at);
     const size_t next = end + kLineEnd.size();
     if (line.substr(0, 4) == "END ") {
       line.remove_prefix(4);
       long long count = 0;
-      if (!takeNumber(line, count) || static_cast<size_t>(count) != journal.size()) return false;
-      if (line != hex16(checksumOf(text.substr(0, at)))) return false;
-      return next == text.size();
+      if (!takeNumber(line, count) || static_cast<size_t>(count) != journal.size()) return "damaged: entries missing";
+      if (line != hex16(checksumOf(text.substr(0, at)))) return "damaged: its checksum does not match";
+      if (next != text.size()) return "damaged: bytes after its end";
+      // The entries are judged once the whole text is known to be what was
+      // written, so that damage is told as damage.
+      for (const JournalEntry& entry : journal) {
+        if (const JournalRefusal refused = RefuseJournalEntry(entry, given); refused.error != 0) {
+          journal.clear();
+          return refused.why;
+        }
+        std::string key = entry.path;
+        for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (!named.insert(key).second) {
+          journal.clear();
+          return "names " + shownName(entry.path) + " twice";
+        }
+      }
+      return "";
     }
     JournalEntry entry;
     if (line.substr(0, 2) == "F ") {
@@ -186,20 +337,24 @@ bool ParseJournalText(std::string_view text, Journal& journal) {
     } else if (line.substr(0, 2) == "R ") {
       entry.kind = JournalEntry::Kind::Record;
     } else {
-      return false;
+      return "damaged: an entry of no known kind";
     }
     line.remove_prefix(2);
     long long size = 0;
-    if (entry.kind == JournalEntry::Kind::Record && !takeNumber(line, entry.offset)) return false;
-    if (!takeNumber(line, size) || line.empty()) return false;
+    if (entry.kind == JournalEntry::Kind::Record && !takeNumber(line, entry.offset)) return "damaged: a bad offset";
+    if (!takeNumber(line, size) || line.empty()) return "damaged: a bad size";
+    if (static_cast<unsigned long long>(size) > text.size() - next) return "damaged: cut short";
     entry.path = std::string(line);
-    if (static_cast<unsigned long long>(size) > text.size() - next) return false;
     entry.bytes = std::string(text.substr(next, static_cast<size_t>(size)));
     at = next + static_cast<size_t>(size);
-    if (text.substr(at, kLineEnd.size()) != kLineEnd) return false;
+    if (text.substr(at, kLineEnd.size()) != kLineEnd) return "damaged: an entry of the wrong size";
     at += kLineEnd.size();
     journal.push_back(std::move(entry));
   }
+}
+
+bool ParseJournalText(std::string_view text, Journal& journal) {
+  return CheckJournalText(text, rules, journal).empty();
 }
 
 JournalResult ApplyJournal(const Journal& journal) {
@@ -214,38 +369,53 @@ JournalResult ApplyJournal(const Journal& journal) {
 
 JournalResult CommitJournal(const Journal& journal) {
   for (size_t i = 0; i < journal.size(); ++i) {
+    if (const JournalRefusal refused = RefuseJournalEntry(journal[i], rules); refused.error != 0) {
+      return {refused.error, static_cast<int>(i)};
+    }
+  }
+  for (size_t i = 0; i < journal.size(); ++i) {
     const JournalEntry& entry = journal[i];
     int err = 0;
     if (entry.kind == JournalEntry::Kind::File) {
-      (void)RemoveStaleTemporaries(entry.path);
+      cleanOnce(entry.path);
       err = checkFileTarget(entry.path);
     } else {
       err = checkRecordTarget(entry.path);
     }
     if (err != 0) return {err, static_cast<int>(i)};
   }
-  const std::string journalPath = ResolveDosPath(kSharedJournalFile);
-  if (int err = WriteFileAtomically(journalPath, JournalText(journal)); err != 0) return {err, -1};
+  if (int err = WriteFileAtomically(kSharedJournalFile, JournalText(journal), kSharedFileMode); err != 0) {
+    return {err, -1};
+  }
   JournalResult result = ApplyJournal(journal);
   if (result.error != 0) return result;
-  return {removeJournal(journalPath), -1};
+  return {removeJournal(), -1};
 }
 
 int RecoverJournal() {
-  const std::string journalPath = ResolveDosPath(kSharedJournalFile);
-  Journal journal;
-  if (exists(journalPath)) {
-    std::string text;
-    int err = ReadWholeFile(journalPath, text);
-    if (err != 0) return err;
-    if (!ParseJournalText(text, journal)) {
-      journal.clear();
-    } else if (JournalResult applied = ApplyJournal(journal); applied.error != 0) {
-      return applied.error;
-    }
-    if (int removed = removeJournal(journalPath); removed != 0) return removed;
+  // The journal is always written under this very name, so one lstat tells
+  // whether there is one.
+  struct stat info {};
+  if (Sys().lstat(kSharedJournalFile, &info) != 0) {
+    if (errno != ENOENT) return DosErrorFromErrno(errno);
+    cleanJournalOnce();
+    return 0;
   }
-  removeTemporaries(journal, journalPath);
+  // Only a plain file of a size a journal can have is read at all: a pipe
+  // would never end, a link could lead anywhere, a huge file would fill the
+  // memory.
+  if (!S_ISREG(info.st_mode)) return setAside("not a plain file");
+  if (info.st_size > journalBound(rules)) return setAside("larger than any journal of the door's files");
+  std::string text;
+  if (int err = ReadWholeFile(kSharedJournalFile, text); err != 0) return err;
+  Journal journal;
+  if (const std::string why = CheckJournalText(text, rules, journal); !why.empty()) return setAside(why);
+  if (JournalResult applied = ApplyJournal(journal); applied.error != 0) return applied.error;
+  if (int removed = removeJournal(); removed != 0) return removed;
+  cleanJournalOnce();
+  for (const JournalEntry& entry : journal) {
+    if (entry.kind == JournalEntry::Kind::File) cleanOnce(entry.path);
+  }
   return 0;
 }
 
@@ -263,7 +433,7 @@ int SharedFilesLock::Take(const std::vector<std::string>& alsoClean) {
   int err = TakeFileLock(kSharedLockFile, lock_);
   if (err == 0) err = RecoverJournal();
   if (err == 0) {
-    for (const std::string& path : alsoClean) (void)RemoveStaleTemporaries(path);
+    for (const std::string& path : alsoClean) cleanOnce(path);
   }
   return err;
 }
@@ -274,3 +444,5 @@ void SharedFilesLock::Release() {
   --locksHeld;
   ReleaseFileLock(lock_);
 }
+
+void JournalCleanupReset() { cleanup = CleanupState{}; }

@@ -5,7 +5,6 @@
 #include "platform/serial.h"
 
 #include <poll.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/descriptors.h"
 #include "platform/key_decoder.h"
 #include "platform/system_calls.h"
 #include "platform/utf8.h"
@@ -238,14 +238,8 @@ bool SerialIsOpen() { return lineOpen(); }
 
 bool SerialIsLineDevice(int fd) {
   if (!lineOpen()) return false;
-  struct stat target {};
-  if (Sys().fstat(fd, &target) != 0) return false;
   for (int lineFd : {state.line->InputFd(), state.line->OutputFd()}) {
-    struct stat info {};
-    if (lineFd >= 0 && Sys().fstat(lineFd, &info) == 0 && info.st_dev == target.st_dev &&
-        info.st_ino == target.st_ino && info.st_rdev == target.st_rdev) {
-      return true;
-    }
+    if (lineFd >= 0 && SameFile(lineFd, fd)) return true;
   }
   return false;
 }
@@ -332,8 +326,6 @@ void SerialSetUtf8(bool on) {
   if (state.utf8 != on) state.utf8In.Reset();
   state.utf8 = on;
 }
-
-bool SerialUtf8() { return state.utf8; }
 
 int SerialCarrierLost() {
   if (!lineOpen()) return 0;

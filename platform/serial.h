@@ -66,7 +66,6 @@ void SerialSendString(std::string_view bytes);
 // byte and any other to "?", and what is no UTF-8 is dropped. It holds for
 // every line attached or opened again afterwards.
 void SerialSetUtf8(bool on);
-bool SerialUtf8();
 // How long a send waits on a line that takes no byte (the caller's XOFF, CTS
 // low): until the door's own limits are due, as the function tells in
 // seconds (240 seconds until one is set). Then the output is started again

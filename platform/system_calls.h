@@ -6,6 +6,7 @@
 #pragma once
 
 #include <dirent.h>
+#include <netdb.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -31,6 +32,7 @@ struct SystemCalls {
   int (*fstat)(int fd, struct stat* info);
   int (*fchown)(int fd, uid_t owner, gid_t group);
   int (*fchmod)(int fd, mode_t mode);
+  int (*futimens)(int fd, const struct timespec times[2]);
   int (*flock)(int fd, int operation);
   int (*fcntl)(int fd, int command, int argument);
   DIR* (*opendir)(const char* path);
@@ -60,11 +62,24 @@ struct SystemCalls {
   void (*exit)(int status);  // _exit(2): a child that could not run its program
   pid_t (*getpid)();
   pid_t (*getpgrp)();
+  int (*kill)(pid_t process, int signal);  // signal 0: whether the process lives
   int (*clock_gettime)(clockid_t clock, struct timespec* now);
 
   // Sockets.
   int (*getsockopt)(int fd, int level, int option, void* value, socklen_t* length);
   int (*getpeername)(int fd, struct sockaddr* address, socklen_t* length);
+  int (*socket)(int domain, int type, int protocol);
+  int (*connect)(int fd, const struct sockaddr* address, socklen_t length);
+  int (*setsockopt)(int fd, int level, int option, const void* value, socklen_t length);
+  // The name lookup of a connection the door makes (it reads /etc/hosts and
+  // may ask a name server), and the release of its answer, which a
+  // replacement of the lookup must replace too.
+  int (*getaddrinfo)(const char* host, const char* service, const struct addrinfo* hints,
+                     struct addrinfo** result);
+  void (*freeaddrinfo)(struct addrinfo* result);
+
+  // The system log (syslog(3) at the priority given, the text as it is).
+  void (*syslog)(int priority, const char* text);
 };
 
 // The table in use. Every entry starts as the real call.

@@ -28,13 +28,13 @@ const HighGlyphs& highGlyphs() {
   return glyphs;
 }
 
-constexpr char kUnknown = '?';
-
-// The byte a finished character stands for; -1 for nothing.
+// The byte a finished character stands for; -1 for nothing. A character
+// code page 437 lacks is a key the door cannot take, like any other: it is
+// dropped, not made a "?" that would answer a prompt (the C1 controls, and
+// the PC's pictures of the control codes, whose bytes here are controls).
 int cp437ByteOf(char32_t u) {
-  if (u >= 0x80 && u < 0xA0) return -1;  // C1 controls: no text
   const int byte = UnicodeToCp437(u);
-  return byte >= 0x80 ? byte : kUnknown;
+  return byte >= 0x80 ? byte : -1;
 }
 
 }  // namespace

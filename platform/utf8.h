@@ -17,11 +17,11 @@ void AppendCp437AsUtf8(std::string_view cp437, std::string& out);
 
 // Decodes UTF-8 as it arrives, in pieces of any size. ASCII passes through;
 // a character that code page 437 has as a byte above 127 becomes that byte;
-// any other character becomes "?" (the PC's pictures of the control codes as
-// well, since their bytes are control characters here, not text). The C1
-// control characters and whatever is no UTF-8 (stray continuation bytes,
-// overlong forms, surrogates, values past U+10FFFF, a sequence cut short by
-// another byte) give nothing. An unfinished character is kept for the next
+// any other character gives nothing (the PC's pictures of the control codes
+// as well, since their bytes are control characters here, not text), nor do
+// the C1 control characters and whatever is no UTF-8 (stray continuation
+// bytes, overlong forms, surrogates, values past U+10FFFF, a sequence cut
+// short by another byte). An unfinished character is kept for the next
 // piece.
 class Utf8Decoder {
  public:

@@ -16,6 +16,7 @@
 
 #include "platform/console.h"
 #include "platform/cp437.h"
+#include "platform/descriptors.h"
 #include "platform/keyboard.h"
 #include "platform/view.h"
 #include "platform/system_calls.h"
@@ -23,7 +24,6 @@
 
 #include <curses.h>
 #include <langinfo.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -228,23 +228,6 @@ std::string textAreaCopy() {
   return out;
 }
 
-void writeOut(const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = Sys().write(STDOUT_FILENO, text.data() + done, text.size() - done);
-    if (n <= 0) return;
-    done += static_cast<size_t>(n);
-  }
-}
-
-bool sameDevice(int a, int b) {
-  struct stat sa {};
-  struct stat sb {};
-  if (Sys().fstat(a, &sa) != 0 || Sys().fstat(b, &sb) != 0) return false;
-  if (S_ISCHR(sa.st_mode) && S_ISCHR(sb.st_mode)) return sa.st_rdev == sb.st_rdev;
-  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
 }  // namespace
 
 bool ViewOpen() {
@@ -292,12 +275,12 @@ void ViewEnd() {
   refresh();
   ViewClose();
   std::fflush(stdout);
-  writeOut(copy);
+  WriteAll(STDOUT_FILENO, copy);
 }
 
 void ViewAvoidDevice(int fd) {
   if (view.screen == nullptr) return;
-  if (sameDevice(0, fd) || sameDevice(1, fd)) ViewClose();
+  if (SameFile(0, fd) || SameFile(1, fd)) ViewClose();
 }
 
 bool ViewIsOpen() { return view.screen != nullptr; }

@@ -60,7 +60,7 @@ struct CallerInfoRecord {
   std::string PortSpeed;
   int16_t ErrorCorrected = 0;
   int16_t Node = 0;
-  int16_t LocalMode = 0;  // flag (1)
+  int16_t LocalMode = 0;  // flag (1): the drop file describes a session at the local keyboard
   std::string LineSettings;
   std::string SystemName;
 

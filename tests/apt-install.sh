@@ -31,8 +31,10 @@ apt_install_missing() {
   else
     echo "These Debian packages are missing: $apt_missing" >&2
     echo "Installing them needs root, and this user is neither root nor has sudo." >&2
-    echo "Run this as root (after apt-get update if the package lists are old):" >&2
-    echo "  apt-get install -y --no-install-recommends $apt_missing" >&2
+    # The package lists come first: a fresh system has none, and apt-get
+    # install alone then finds no package at all.
+    echo "Run this as root:" >&2
+    echo "  apt-get update && apt-get install -y --no-install-recommends $apt_missing" >&2
     return 1
   fi
 

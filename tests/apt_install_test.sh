@@ -11,23 +11,25 @@
 # write down how they were called and do nothing else; dpkg-query is a
 # stand-in only where a case needs a package reported missing that the real
 # one would call installed (the two scripts' own package lists).
+#
+# The other user may not be allowed to read the tree (a clone under /root,
+# mode 700), and TMPDIR may be private too: the scripts under test are copied,
+# in the layout they expect, into a directory under /tmp that everyone can
+# read, and run from there.
 set -uo pipefail
 
-root=$(cd "$(dirname "$0")/.." && pwd)
-work=$(mktemp -d)
+source_root=$(cd "$(dirname "$0")/.." && pwd)
+work=$(mktemp -d /tmp/tickora-apt-test.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 chmod 755 "$work"
+root="$work/tree"
+mkdir -p "$root/tests" "$root/demo"
+cp "$source_root/tests/apt-install.sh" "$source_root/tests/install-deps.sh" "$root/tests/"
+cp "$source_root/demo/play.sh" "$root/demo/"
+chmod -R a+rX "$root"
 
-failures=0
-passes=0
-check() {  # check NAME CONDITION-STATUS
-  if [[ $2 -eq 0 ]]; then
-    passes=$((passes + 1))
-  else
-    failures=$((failures + 1))
-    echo "FAILED: $1"
-  fi
-}
+# shellcheck source=tests/check.sh
+. "$(dirname "$0")/check.sh"
 
 # A PATH of its own: the real tools a script needs, plus the stand-ins given.
 make_path() {  # make_path DIR [stand-in...]
@@ -90,7 +92,7 @@ helper() {  # helper PATH-DIR PACKAGE...
 # coreutils is installed on every Debian system; the other two exist nowhere.
 packages=(coreutils tickora-no-such-package-a tickora-no-such-package-b)
 missing="tickora-no-such-package-a tickora-no-such-package-b"
-command_line="  apt-get install -y --no-install-recommends $missing"
+command_line="  apt-get update && apt-get install -y --no-install-recommends $missing"
 
 # 1. Neither root nor sudo: the command to run, status 1, nothing run.
 make_path "$work/nosudo" apt-get
@@ -146,9 +148,8 @@ for script in "bash tests/install-deps.sh" "sh demo/play.sh"; do
   status=$?
   check "$file: status 1 (was $status)" "$([[ $status -eq 1 ]]; echo $?)"
   check "$file: prints the command" \
-    "$(grep -qxF -- "  apt-get install -y --no-install-recommends pkg-config" <<<"$output"; echo $?)"
+    "$(grep -qxF -- "  apt-get update && apt-get install -y --no-install-recommends pkg-config" <<<"$output"; echo $?)"
   check "$file: nothing was run" "$([[ ! -e $CALLS ]]; echo $?)"
 done
 
-echo "$passes passed, $failures failed"
-[[ $failures -eq 0 ]]
+finish

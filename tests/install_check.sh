@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Installs a build the way a packager does (cmake --install with DESTDIR) and
-# checks what lands: the program, executable, and the door-directory
-# template, copied unchanged from demo/; nothing else (no tests, no
-# benchmarks, no test door, not the demo's DOOR.SYS or play.sh). Where cpack
-# and dpkg-deb are at hand it also builds the Debian package and checks that
-# it holds the same files under /usr, with its name, version and curses
-# dependency.
+# checks what lands: the program and its wrapper, executable, their manual
+# pages (compressed, and read by man without a warning), the guide, the
+# package's changelog and copyright, and the door-directory template, copied
+# unchanged from demo/, with the demo's DOOR.SYS as an example beside the
+# guide; nothing else (no tests, no benchmarks, no test door, no play.sh).
+# The Debian package is checked by tests/package_check.sh.
 #
 #   install_check.sh BUILD-DIR SOURCE-DIR
 set -uo pipefail
@@ -15,23 +15,21 @@ source=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-failures=0
-passes=0
-check() {  # check NAME CONDITION-STATUS
-  if [[ $2 -eq 0 ]]; then
-    passes=$((passes + 1))
-  else
-    failures=$((failures + 1))
-    echo "FAILED: $1"
-  fi
-}
+# shellcheck source=tests/check.sh
+. "$(dirname "$0")/check.sh"
 
 template=(door.cfg stock.dat TICKORA.CLR TICKORA.BBS MENU.HLP caller.hlp)
 expected_files() {  # expected_files PREFIX: the installed files, sorted
   local prefix=$1
   {
     echo "$prefix/bin/tickora"
+    echo "$prefix/bin/tickora-node"
+    echo "$prefix/share/man/man6/tickora.6.gz"
+    echo "$prefix/share/man/man6/tickora-node.6.gz"
     echo "$prefix/share/doc/tickora/README.md"
+    echo "$prefix/share/doc/tickora/changelog.gz"
+    echo "$prefix/share/doc/tickora/copyright"
+    echo "$prefix/share/doc/tickora/examples/DOOR.SYS"
     for f in "${template[@]}"; do echo "$prefix/share/tickora/door/$f"; done
   } | LC_ALL=C sort
 }
@@ -46,28 +44,23 @@ else
   [[ $actual == "$(expected_files /opt/tickora)" ]] ||
     diff <(expected_files /opt/tickora) <(echo "$actual")
   check "the program is executable" "$([[ -x $work/root/opt/tickora/bin/tickora ]]; echo $?)"
+  check "the wrapper is executable" "$([[ -x $work/root/opt/tickora/bin/tickora-node ]]; echo $?)"
+  check "the wrapper is the source's" \
+    "$(cmp -s "$source/game/tickora-node" "$work/root/opt/tickora/bin/tickora-node"; echo $?)"
+  for page in tickora tickora-node; do
+    installed="$work/root/opt/tickora/share/man/man6/$page.6.gz"
+    check "$page.6.gz is doc/$page.6" "$(gzip -dc "$installed" | cmp -s - "$source/doc/$page.6"; echo $?)"
+    if command -v man >/dev/null; then
+      warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$installed" 2>&1 >/dev/null)
+      check "man reads $page.6 without a warning${warnings:+: $warnings}" "$([[ -z $warnings ]]; echo $?)"
+    fi
+  done
+  check "the example DOOR.SYS is the demo's" \
+    "$(cmp -s "$source/demo/DOOR.SYS" "$work/root/opt/tickora/share/doc/tickora/examples/DOOR.SYS"; echo $?)"
   for f in "${template[@]}"; do
     check "template $f is the demo's" \
       "$(cmp -s "$source/demo/$f" "$work/root/opt/tickora/share/tickora/door/$f"; echo $?)"
   done
 fi
 
-if command -v cpack >/dev/null && command -v dpkg-deb >/dev/null; then
-  if ! cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/package" >"$work/cpack.log" 2>&1; then
-    cat "$work/cpack.log"
-    check "cpack builds the Debian package" 1
-  else
-    deb=$(echo "$work"/package/tickora_1.1_*.deb)
-    check "the package is tickora_1.1_ARCH.deb" "$([[ -f $deb ]]; echo $?)"
-    listed=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\./, "", $6); print $6 }' | LC_ALL=C sort)
-    check "the package holds the same files under /usr" \
-      "$([[ $listed == "$(expected_files /usr)" ]]; echo $?)"
-    check "the package's name" "$([[ $(dpkg-deb -f "$deb" Package) == tickora ]]; echo $?)"
-    check "the package's version" "$([[ $(dpkg-deb -f "$deb" Version) == 1.1 ]]; echo $?)"
-    check "the package depends on the curses runtime" \
-      "$(dpkg-deb -f "$deb" Depends | grep -q 'ncurses-base'; echo $?)"
-  fi
-fi
-
-echo "$passes passed, $failures failed"
-[[ $failures -eq 0 ]]
+finish

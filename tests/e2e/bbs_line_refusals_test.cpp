@@ -39,10 +39,13 @@ std::vector<std::string> Door32(const std::string& commType, const std::string& 
           "45",     "1",    "1"};
 }
 
-// --help and --version answer on standard output and --version, an unknown
-// option or a --socket without its number on standard error; none of them
-// looks at a file or makes one, and the program ends with exit code 0.
+// --help and --version answer on standard output, and whatever cannot be a
+// configuration file (no word at all, an option the program does not know,
+// an option without its value) on standard error, with the usage after it;
+// none of them looks at a file or makes one (no error screen, no
+// VANTORY.ERR), and the program ends with exit code 0.
 TEST(ProgramCommandLine, AnsweredAtOnceWithoutTouchingAFile) {
+  const std::string usage = "\r\nUsage: tickora CONFIG [/N]";
   struct Case {
     const char* name;
     std::vector<std::string> args;
@@ -52,31 +55,47 @@ TEST(ProgramCommandLine, AnsweredAtOnceWithoutTouchingAFile) {
       {"--help",
        {"--help"},
        CallerLine::SerialPort,
-       "Usage: tickora CONFIG [/N] [--stdio | --socket N] [--utf8]\r\n       tickora --help\r\n"},
+       "Usage: tickora CONFIG [/N] [--stdio | --socket N | --connect ADDRESS] [--utf8]\r\n"},
       {"--help among other words",
        {"door.cfg", "--stdio", "--help"},
        CallerLine::SerialPort,
        "Usage: tickora CONFIG"},
       {"--version", {"--version"}, CallerLine::SerialPort, "Tickora V1.1\r\n"},
+      {"nothing at all",
+       {},
+       CallerLine::SerialPort,
+       "tickora: no configuration file given" + usage},
+      {"the interrupt switch alone",
+       {"/3"},
+       CallerLine::SerialPort,
+       "tickora: no configuration file given" + usage},
+      {"-h", {"-h"}, CallerLine::SerialPort, "tickora: unknown option -h" + usage},
+      {"-V", {"-V"}, CallerLine::SerialPort, "tickora: unknown option -V" + usage},
+      {"/?", {"/?"}, CallerLine::SerialPort, "tickora: unknown option /?" + usage},
+      {"-x before a path",
+       {"-x", "door.cfg"},
+       CallerLine::SerialPort,
+       "tickora: unknown option -x" + usage},
       {"unknown option",
        {"door.cfg", "--colour"},
        CallerLine::SerialPort,
-       "tickora: unknown option --colour (tickora --help tells how to run it)\r\n"},
+       "tickora: unknown option --colour" + usage},
       {"--socket without its number",
        {"door.cfg", "--socket"},
        CallerLine::SerialPort,
-       "tickora: --socket needs the number of an open socket (tickora --help tells how to run "
-       "it)\r\n"},
+       "tickora: --socket needs the number of an open socket" + usage},
       {"--socket with a word",
        {"door.cfg", "--socket", "five"},
        CallerLine::SerialPort,
-       "tickora: --socket needs the number of an open socket (tickora --help tells how to run "
-       "it)\r\n"},
-      {"two lines",
-       {"door.cfg", "--stdio", "--socket=5"},
+       "tickora: --socket needs the number of an open socket" + usage},
+      {"--connect without a port",
+       {"door.cfg", "--connect", "localhost"},
        CallerLine::SerialPort,
-       "tickora: --stdio and --socket name two different lines: give one (tickora --help tells how "
-       "to run it)\r\n"},
+       "tickora: --connect needs HOST:PORT or the path of a Unix socket" + usage},
+      {"two lines",
+       {"door.cfg", "--connect", "127.0.0.1:23", "--socket=5"},
+       CallerLine::SerialPort,
+       "tickora: --stdio, --socket and --connect name different lines: give one" + usage},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -115,7 +134,12 @@ struct RefusalCase {
   std::vector<std::string> localTexts;
   // The start of the VANTORY.ERR line; "" when nothing is logged.
   std::string logLine;
+  // What the caller receives: the one line of a door not set up for the
+  // node when the command line names the caller's line, else nothing.
+  std::string callerTold = "";
 };
+
+const std::string kNotSetUp = "\r\nSorry, this door is not set up for this node.\r\n";
 
 std::string Door32Text(const std::string& commType, const std::string& handle) {
   return DosText(Door32(commType, handle));
@@ -138,6 +162,24 @@ const std::vector<RefusalCase>& RefusalCases() {
        "DOOR.SYS",
        DosText(SampleDoorSys()),
        {"--socket=0"},
+       {deviceUnavailable},
+       "Vantory: ERROR #  68  in Line 13  ON "},
+      // Refused before a name is looked up or a packet sent (the unit tests
+      // of the line watch the system calls).
+      {"--connect to a host off this machine, not named by --allow-host",
+       CallerLine::SerialPort,
+       {},
+       "DOOR.SYS",
+       DosText(SampleDoorSys()),
+       {"--connect", "192.0.2.1:23", "--allow-host", "bbs.example.org"},
+       {deviceUnavailable},
+       "Vantory: ERROR #  68  in Line 13  ON "},
+      {"--connect to a Unix socket nobody listens on",
+       CallerLine::SerialPort,
+       {},
+       "DOOR.SYS",
+       DosText(SampleDoorSys()),
+       {"--connect=./no-bbs-here.sock"},
        {deviceUnavailable},
        "Vantory: ERROR #  68  in Line 13  ON "},
       {"DOOR32.SYS naming a socket that is not open",
@@ -214,7 +256,19 @@ const std::vector<RefusalCase>& RefusalCases() {
        DosText(std::vector<std::string>(10, "2")),
        {"--stdio"},
        {},
-       "Vantory: ERROR #  62  in Line 140  ON "},
+       "Vantory: ERROR #  62  in Line 140  ON ",
+       kNotSetUp},
+      // A comm type of no known kind names no line the door could use: it
+      // ends at once instead of holding the node as a local session nobody
+      // sits at.
+      {"DOOR32.SYS of comm type 9",
+       CallerLine::SerialPort,
+       {},
+       "DOOR32.SYS",
+       Door32Text("9", "1"),
+       {},
+       {deviceUnavailable},
+       "Vantory: ERROR #  68  in Line 21  ON "},
       {"DOOR32.SYS of 11 bytes",
        CallerLine::SerialPort,
        {},
@@ -277,7 +331,7 @@ TEST_P(LineRefusals, EndsWithItsOwnAnswerAndNothingWorse) {
     }
     EXPECT_EQ(door.waitForExit(30), 0);
 
-    EXPECT_EQ(Printable(door.callerRaw()), "");
+    EXPECT_EQ(Printable(door.callerRaw()), Printable(c.callerTold));
     std::vector<std::string> after = before;
     if (!c.logLine.empty()) {
       after.push_back("VANTORY.ERR");
@@ -389,6 +443,21 @@ const PeerCase kPeerCases[] = {
      Ending::CarrierLost},
 };
 
+// The door has read and answered everything the peer sent before: its
+// refusal of an option no one knows, asked for now, has come back. It adds
+// one negotiation and its answer.
+constexpr unsigned char kUnknownOption = 200;
+::testing::AssertionResult Synced(DoorSession& door) {
+  const auto refusals = [&] {
+    const std::vector<std::string>& commands = door.telnet()->commands();
+    return std::count(commands.begin(), commands.end(), "WONT " + std::to_string(kUnknownOption));
+  };
+  const auto before = refusals();
+  door.sendToCallerRaw(TelnetPeer::command(TelnetPeer::kDo, kUnknownOption));
+  if (door.waitUntil([&] { return refusals() > before; }, 30)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "no refusal of option " << int{kUnknownOption};
+}
+
 TEST(TelnetPeers, MisbehaviourEndsNoWorseThanASession) {
   for (const PeerCase& c : kPeerCases) {
     SCOPED_TRACE(c.name);
@@ -401,18 +470,24 @@ TEST(TelnetPeers, MisbehaviourEndsNoWorseThanASession) {
     launch.telnetManner = c.manner;
     ASSERT_TRUE(door.start(launch));
     ASSERT_TRUE(door.waitForCallerBytes("to Continue", 20)) << door.callerScreenDump();
-    door.pump(0.2);
+    ASSERT_TRUE(Synced(door));
     const size_t commandsBefore = door.telnet()->commands().size();
     const size_t mark = door.callerMark();
-    const size_t negotiations = c.misbehave(door);
+    size_t negotiations = c.misbehave(door);
 
     switch (c.ending) {
       case Ending::KeysStillWork: {
-        door.pump(0.5);
-        // The door's answers have stopped: no negotiation goes round.
-        const size_t settled = door.telnet()->commands().size();
-        door.pump(0.5);
-        EXPECT_EQ(door.telnet()->commands().size(), settled);
+        // The door's answers stop: once it has had the peer's answers to its
+        // last ones, a round trip brings back nothing but the refusal asked
+        // for. A negotiation that went round would never settle.
+        bool settled = false;
+        for (int round = 0; round < 10 && !settled; ++round) {
+          const size_t before = door.telnet()->commands().size();
+          ASSERT_TRUE(Synced(door));
+          ++negotiations;
+          settled = door.telnet()->commands().size() == before + 1;
+        }
+        EXPECT_TRUE(settled) << "the negotiation goes round";
         EXPECT_EQ(Printable(door.callerSince(mark)), "") << "commands reached the caller's data";
         ASSERT_TRUE(Send(door, "\r", "Your goal is to reach $30,000 in cash and stocks."))
             << door.callerScreenDump();

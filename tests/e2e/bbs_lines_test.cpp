@@ -1,7 +1,9 @@
 // The game as today's Linux BBSes run it: the caller on the door's standard
 // input and output (a pseudo-terminal that is the door's controlling
-// terminal, or two pipes) or on a telnet socket, started from a DOOR.SYS that
-// names "COM1" or "COM0:" and from DOOR32.SYS of each comm type. A new
+// terminal, or two pipes), on a telnet socket, or on a connection the door
+// makes to where the BBS listens (TCP or a Unix socket, plain bytes), started
+// from a DOOR.SYS that names "COM1" or "COM0:" and from DOOR32.SYS of each
+// comm type. A new
 // investor reaches the menu and quits, or the line goes in the middle of a
 // screen; either way the drop file goes back byte for byte with only the
 // minutes changed, the door ends with exit code 0, and nothing that only the
@@ -108,6 +110,15 @@ const std::vector<LineCase>& Cases() {
        "DOOR32.SYS",
        Door32("1", "3"),
        true},
+      // The door connects to the BBS (the harness puts --connect and the
+      // listener's address after the options), whatever the drop file names.
+      {"ConnectTcpDoorSysCom1", CallerLine::ConnectTcp, {}, "DOOR.SYS", DoorSysOn("COM1:"), true},
+      {"ConnectUnixOverDoor32Telnet",
+       CallerLine::ConnectUnix,
+       {},
+       "DOOR32.SYS",
+       Door32("2", "5"),
+       true},
   };
   return cases;
 }
@@ -186,6 +197,12 @@ bool SameTerminalSettings(const termios& given, const termios& found) {
          std::equal(std::begin(given.c_cc), std::end(given.c_cc), std::begin(found.c_cc));
 }
 
+// The lines that leave the door its own terminal, the sysop's view.
+bool hasSysopView(CallerLine line) {
+  return line == CallerLine::SerialPort || line == CallerLine::Socket ||
+         line == CallerLine::ConnectTcp || line == CallerLine::ConnectUnix;
+}
+
 class BbsLines : public ::testing::TestWithParam<std::tuple<size_t, bool>> {};
 
 TEST_P(BbsLines, GameEndsAndTheDropFileGoesBack) {
@@ -204,13 +221,13 @@ TEST_P(BbsLines, GameEndsAndTheDropFileGoesBack) {
     // The line goes while the door is in the middle of the welcome screen.
     ASSERT_TRUE(door.waitForCallerBytes("Buy Low, Sell High", 20)) << door.callerScreenDump();
     door.pauseCallerReading(true);
-    door.pump(1.0);
+    EXPECT_TRUE(door.waitForCallerUnread(2048, 20));
     door.hangUpCaller();
   } else {
     ASSERT_TRUE(player.keysThen("", {"to Continue"}));
     ASSERT_TRUE(player.keysThen(
         "\r", {"Your goal is to reach $30,000 in cash and stocks.", "to Continue"}));
-    if (c.line == CallerLine::SerialPort || c.line == CallerLine::Socket) {
+    if (hasSysopView(c.line)) {
       // The door's own terminal is the sysop's view, with the status rows.
       EXPECT_TRUE(door.waitForSysopText("HOME=Help", 5)) << door.sysopScreenDump();
     }
@@ -233,7 +250,7 @@ TEST_P(BbsLines, GameEndsAndTheDropFileGoesBack) {
     EXPECT_EQ(door.callerRaw().find("to Continue"), std::string::npos)
         << "the screen went out whole";
   }
-  if (lineLost && (c.line == CallerLine::SerialPort || c.line == CallerLine::Socket)) {
+  if (lineLost && hasSysopView(c.line)) {
     EXPECT_TRUE(door.waitForSysopText("Carrier lost ... Loading Test BBS", 1))
         << door.sysopScreenDump();
   }
@@ -270,6 +287,10 @@ TEST_P(BbsLines, GameEndsAndTheDropFileGoesBack) {
     if (!lineLost) {
       EXPECT_NE(std::find(commands.begin(), commands.end(), "WONT 24"), commands.end());
     }
+  }
+  if (c.line == CallerLine::ConnectTcp || c.line == CallerLine::ConnectUnix) {
+    // Plain bytes: no telnet command (IAC, 255) reached the BBS.
+    EXPECT_EQ(door.callerRaw().find('\xFF'), std::string::npos) << Printable(door.callerRaw());
   }
   if (c.line == CallerLine::StdioPty && !lineLost) {
     // The caller's terminal is given back as the BBS handed it over.

@@ -32,7 +32,6 @@ TEST(CallerClock, TimeLimitRunsOutAtTheTickThatFindsLessThanTwoMinutes) {
   doorSys[18] = "3";
   ASSERT_TRUE(startRemote(door, doorSys, "@2026-12-20 12:00:20 x30"));
   ASSERT_TRUE(reachMenu(door, "Tim")) << door.callerScreenDump();
-  door.pump(0.05);
   const int row = door.callerCursor().first;
   size_t mark = door.callerMark();
 
@@ -82,13 +81,12 @@ TEST(CallerClock, StrayXoffHoldsTheDoorNoLongerThanTheInactivityLimit) {
   double from = NowSeconds();
   // Line noise stops the door's output, and the caller sends nothing more.
   door.sendToCaller("\x13P");
-  door.pump(1.0);
-  EXPECT_EQ(door.callerSince(mark), "");
 
   // After 240 seconds (eight real ones) the output goes on, and the idle
   // caller is timed out as usual.
+  ASSERT_TRUE(door.waitUntil([&] { return door.callerMark() > mark; }, 40));
+  EXPECT_GT(NowSeconds() - from, 7.5) << "the held output went on before the inactivity limit";
   EXPECT_EQ(door.waitForExit(40), 0);
-  EXPECT_GT(NowSeconds() - from, 7.5);
   const std::string sent = door.callerSince(mark);
   EXPECT_NE(sent.find("> to Continue"), std::string::npos) << Printable(sent);
   EXPECT_NE(sent.find("Keyboard timeout after 4.0 minutes . . .\x07"), std::string::npos) << Printable(sent);
@@ -138,14 +136,12 @@ TEST(CallerClock, KeyTypedInARefreshWindowIsAnsweredAtOnce) {
 }
 
 TEST(CallerClock, ChatAcrossAMinuteGivesTheCallerThatMinuteBack) {
-  // Five times the speed from 12:00:20: the chat opens before 12:01 (the
-  // session has 8 s of real time for that, enough on a loaded machine) and
-  // the sysop ends it after 12:01.
+  // Five times the speed from 12:00:05: the chat opens before 12:01 (the
+  // session has 11 s of real time for that) and the sysop ends it once the
+  // status rows show 12:01 (the tick at 12:01:05).
   DoorSession door;
-  double launched = NowSeconds();
-  ASSERT_TRUE(startRemote(door, SampleDoorSys(), "@2026-12-20 12:00:20 x5"));
+  ASSERT_TRUE(startRemote(door, SampleDoorSys(), "@2026-12-20 12:00:05 x5"));
   ASSERT_TRUE(reachMenu(door, "Chatty")) << door.callerScreenDump();
-  ASSERT_LT(NowSeconds() - launched, 6.0) << "the session started too slowly for the chosen clock";
 
   size_t mark = door.callerMark();
   door.sendSysopKeys("\x1b[21~");
@@ -165,13 +161,15 @@ TEST(CallerClock, ChatAcrossAMinuteGivesTheCallerThatMinuteBack) {
   EXPECT_EQ(door.screenRow(4).substr(0, 9), "hi caller");
   ASSERT_TRUE(door.waitForSysopText("hi caller", 5)) << door.sysopScreenDump();
 
-  // Escape from the caller is just a byte; only the sysop's ends the chat.
-  door.sendToCaller("\x1b");
-  door.pump(0.3);
+  // Escape from the caller is just a byte; only the sysop's ends the chat,
+  // and what the caller types after it still goes into the chat.
+  door.sendToCaller("\x1bstill here");
+  ASSERT_TRUE(door.waitForCallerText("still here", 5)) << door.callerScreenDump();
   EXPECT_EQ(door.callerSince(mark).find("CHAT ended"), std::string::npos);
 
-  double wait = 8.8 - (NowSeconds() - launched);
-  if (wait > 0) door.pump(wait);
+  // The time of day stands in columns 75 to 79 of row 25.
+  ASSERT_TRUE(door.waitUntil([&] { return door.sysopRow(25).substr(74, 5) == "12:01"; }, 20))
+      << door.sysopScreenDump();
   door.sendSysopKeys("\x1b");
   ASSERT_TRUE(door.waitForCallerBytes("\x1b[1;37;40mSysop CHAT ended at 12:01\r\n", 5, mark))
       << Printable(door.callerSince(mark));

@@ -51,7 +51,9 @@ TEST(CallerInput, EveryByteFromZeroTo255) {
   ASSERT_TRUE(door.waitForCallerBytes("Say something: ", 20, door.callerRaw().find("You said 0", mark)))
       << Printable(door.callerSince(mark));
   size_t second = door.callerRaw().rfind("Say something: ");
-  door.pump(0.3);
+  // The last of the bytes that shows: DEL erasing the 126.
+  ASSERT_TRUE(door.waitForCallerBytes("~\x08 \x08", 10, second))
+      << Printable(door.callerSince(second));
   door.sendToCaller("\r");
   std::string line;
   for (int b = 77; b <= 125; ++b) line += static_cast<char>(b);
@@ -78,12 +80,11 @@ TEST(CallerInput, LineWithoutEndOrBlankKeepsGrowingAtTheLastColumn) {
   size_t mark = door.callerMark();
   door.sendToCaller(std::string(20000, 'x'));
   // Every character is echoed (the sequences around the echoes hold no x).
-  double end = NowSeconds() + 30;
   auto echoes = [&] {
     std::string since = door.callerSince(mark);
     return std::count(since.begin(), since.end(), 'x');
   };
-  while (echoes() < 20000 && NowSeconds() < end) door.pump(0.05);
+  door.waitUntil([&] { return echoes() >= 20000; }, 30);
   EXPECT_EQ(echoes(), 20000);
   // Every character after the first 65 is echoed over the last column.
   EXPECT_EQ(door.screenRow(14), "Say something: " + std::string(65, 'x')) << door.callerScreenDump();

@@ -39,7 +39,7 @@ TEST(CarrierLoss, LocalNoticeDoorSysWrittenBackAndNothingElse) {
        [](DoorSession& d) {
          d.pauseCallerReading(true);
          d.sendToCaller("T");
-         d.pump(0.5);
+         EXPECT_TRUE(d.waitForCallerUnread(2048, 10));
          d.hangUpCaller();
          d.pauseCallerReading(false);
        },
@@ -62,7 +62,6 @@ TEST(CarrierLoss, LocalNoticeDoorSysWrittenBackAndNothingElse) {
     ASSERT_TRUE(door.waitForCallerText("Your name? ", 10)) << door.callerScreenDump();
     door.sendToCaller("Gone\r");
     ASSERT_TRUE(door.waitForCallerText("Command? ", 10)) << door.callerScreenDump();
-    door.pump(0.05);
     size_t mark = door.callerMark();
 
     c.lose(door);

@@ -146,12 +146,38 @@ const std::vector<std::string> kSfdoorsLines = {
     "1",     "60",         "0",      "150.5", "1500",  "2750.25", "217-555-0142", "Springfield, IL",  // 25-32
 };
 
+// DOOR32.SYS of a local session (comm type 0) with 45 minutes left; only
+// the minutes go back changed.
+const std::vector<std::string> kDoor32Lines = {
+    "0", "0", "38400", "Chalkboard BBS 1.0", "5", "JOHN SMITH", "Moneybags", "100", "45", "1", "1",
+};
+
 std::vector<std::string> With(std::vector<std::string> lines, const std::map<int, std::string>& changes) {
   for (const auto& [line, text] : changes) lines[static_cast<size_t>(line - 1)] = text;
   return lines;
 }
 std::string Num(long v) { return std::to_string(v); }
 std::string RawNum(long v) { return (v < 0 ? "" : " ") + std::to_string(v); }
+
+// CHAIN.TXT's lines as the door writes them back, e minutes into the door:
+// numbers as raw number lines, the proper-cased name, the seconds left and
+// used.
+std::vector<std::string> ChainWrittenBack(const std::vector<std::string>& lines, int e) {
+  return With(lines, {{1, " 5"},
+                      {3, "John Smith"},
+                      {10, " 25"},
+                      {11, " 100"},
+                      {12, " 0"},
+                      {13, " 0"},
+                      {16, RawNum((45 - e) * 60)},
+                      {21, " 1"},
+                      {24, " 41400"},
+                      {25, RawNum((30 + e) * 60)},
+                      {26, " 1500"},
+                      {27, " 12"},
+                      {28, " 2750.5"},
+                      {29, " 34"}});
+}
 
 using Files = std::map<std::string, std::string>;
 
@@ -212,20 +238,7 @@ const std::vector<Kind>& Kinds() {
       {"ChainTxt", "CHAIN.TXT", true, 0,
        [](const DoorSession&) { return Files{{"CHAIN.TXT", DosText(kChainLines)}}; },
        [](const DoorSession&, int e) {
-         return Files{{"CHAIN.TXT", DosText(With(kChainLines, {{1, " 5"},
-                                                              {3, "John Smith"},
-                                                              {10, " 25"},
-                                                              {11, " 100"},
-                                                              {12, " 0"},
-                                                              {13, " 0"},
-                                                              {16, RawNum((45 - e) * 60)},
-                                                              {21, " 1"},
-                                                              {24, " 41400"},
-                                                              {25, RawNum((30 + e) * 60)},
-                                                              {26, " 1500"},
-                                                              {27, " 12"},
-                                                              {28, " 2750.5"},
-                                                              {29, " 34"}}))}};
+         return Files{{"CHAIN.TXT", DosText(ChainWrittenBack(kChainLines, e))}};
        }},
       {"SfdoorsDat", "SFDOORS.DAT", false, SIGHUP,
        [](const DoorSession&) { return Files{{"SFDOORS.DAT", DosText(kSfdoorsLines)}}; },
@@ -233,6 +246,12 @@ const std::vector<Kind>& Kinds() {
          // No logon minute in the file: the minutes are counted from the
          // door's start, and none of them is written back.
          return Files{{"SFDOORS.DAT", DosText(With(kSfdoorsLines, {{2, "Jane Doe"}, {7, Num(45 - e)}}))}};
+       }},
+      {"Door32Sys", "DOOR32.SYS", false, SIGTERM,
+       [](const DoorSession&) { return Files{{"DOOR32.SYS", DosText(kDoor32Lines)}}; },
+       [](const DoorSession&, int e) {
+         // The door's start stands for the logon.
+         return Files{{"DOOR32.SYS", DosText(With(kDoor32Lines, {{9, Num(45 - e)}}))}};
        }},
   };
   return kinds;
@@ -256,6 +275,19 @@ struct Player {
     }
     return ::testing::AssertionSuccess();
   }
+  // A new investor from the welcome screen's pause to the menu.
+  ::testing::AssertionResult welcomeToMenu() {
+    ::testing::AssertionResult result =
+        keysThen("\r", {"Your goal is to reach $30,000 in cash and stocks.", "to Continue"});
+    return result ? keysThen("\r", {"<Q>uit"}) : result;
+  }
+  // Quits at the menu and declines the list.
+  ::testing::AssertionResult quit() {
+    ::testing::AssertionResult result =
+        keysThen("q", {"Would you like to see the Top Ten List? [Y/n] > "});
+    if (result) keys("n");
+    return result;
+  }
 };
 
 class DropFileKinds : public ::testing::TestWithParam<std::tuple<size_t, bool>> {};
@@ -271,11 +303,9 @@ TEST_P(DropFileKinds, GameEndsAndTheDropFileGoesBack) {
 
   Player player{door, kind.remote};
   ASSERT_TRUE(player.keysThen("", {"to Continue"}));
-  ASSERT_TRUE(player.keysThen("\r", {"Your goal is to reach $30,000 in cash and stocks.", "to Continue"}));
-  ASSERT_TRUE(player.keysThen("\r", {"<Q>uit"}));
+  ASSERT_TRUE(player.welcomeToMenu());
   if (!carrierLost) {
-    ASSERT_TRUE(player.keysThen("q", {"Would you like to see the Top Ten List? [Y/n] > "}));
-    player.keys("n");
+    ASSERT_TRUE(player.quit());
   } else if (kind.remote) {
     door.hangUpCaller();
   } else {
@@ -350,10 +380,8 @@ TEST_P(DropFileKindsDisplayOff, QuitAtOnceGetsTheMinutesLeftBack) {
   if (kind.remote) {
     Player player{door, true};
     ASSERT_TRUE(player.keysThen("", {"to Continue"}));
-    ASSERT_TRUE(player.keysThen("\r", {"Your goal is to reach $30,000 in cash and stocks.", "to Continue"}));
-    ASSERT_TRUE(player.keysThen("\r", {"<Q>uit"}));
-    ASSERT_TRUE(player.keysThen("q", {"Would you like to see the Top Ten List? [Y/n] > "}));
-    player.keys("n");
+    ASSERT_TRUE(player.welcomeToMenu());
+    ASSERT_TRUE(player.quit());
   } else {
     // Nothing shows at the sysop's terminal: the keys go ahead of the
     // screens, each taken by the pause or prompt it is meant for.
@@ -379,6 +407,94 @@ TEST_P(DropFileKindsDisplayOff, QuitAtOnceGetsTheMinutesLeftBack) {
 INSTANTIATE_TEST_SUITE_P(EveryKind, DropFileKindsDisplayOff, ::testing::Range<size_t>(0, Kinds().size()),
                          [](const ::testing::TestParamInfo<size_t>& info) {
                            return std::string(Kinds()[info.param].name);
+                         });
+
+// A caller handed over on the command line is remote whatever the drop file
+// says. The drop file still goes back as the BBS wrote it, its local session
+// included, and the sysop's status row names the line rather than "LOCAL".
+struct LineOverLocalFile {
+  const char* name;
+  CallerLine line;
+  std::vector<std::string> options;
+  const char* dropFile;
+  std::vector<std::string> lines;
+  std::vector<std::string> (*writtenBack)(const std::vector<std::string>& lines, int e);
+  const char* connection;  // on the sysop's status row; nullptr: the door has no view
+};
+
+std::vector<std::string> LocalChainLines() { return With(kChainLines, {{15, "0"}, {20, "KB"}}); }
+std::vector<std::string> DoorSysBack(const std::vector<std::string>& lines, int e) {
+  return DoorSysWrittenBack(lines, 60 - e);
+}
+
+const std::vector<LineOverLocalFile>& LinesOverLocalFiles() {
+  static const std::vector<LineOverLocalFile> cases = {
+      {"ChainTxtOnStdio",
+       CallerLine::StdioPipes,
+       {"--stdio"},
+       "CHAIN.TXT",
+       LocalChainLines(),
+       ChainWrittenBack,
+       nullptr},
+      {"ChainTxtOnSocket",
+       CallerLine::Socket,
+       {"--socket", "5"},
+       "CHAIN.TXT",
+       LocalChainLines(),
+       ChainWrittenBack,
+       "1 (TELNET) John Smith"},
+      {"DoorSysOnSocket",
+       CallerLine::Socket,
+       {"--socket=5"},
+       "DOOR.SYS",
+       LocalDoorSys(),
+       DoorSysBack,
+       "1 (TELNET) John Tester"},
+  };
+  return cases;
+}
+
+class LinesOverLocalDropFiles : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(LinesOverLocalDropFiles, SessionIsRemoteAndTheFileGoesBackAsRead) {
+  const LineOverLocalFile& c = LinesOverLocalFiles()[GetParam()];
+  DoorSession door;
+  PrepareGameFiles(door, SeedText(FixtureSeed()));
+  door.writeFile(c.dropFile, DosText(c.lines));
+  WriteDoorConfig(door, c.dropFile);
+  DoorLaunch launch;
+  launch.binary = std::string(TICKORA_BINARY_DIR) + "/tickora";
+  launch.args = {door.path("door.cfg")};
+  launch.args.insert(launch.args.end(), c.options.begin(), c.options.end());
+  launch.fakeTime = kStart;
+  launch.env = {{"TICKORA_RANDOM_SEQUENCE", "0.5"}};
+  launch.line = c.line;
+  ASSERT_TRUE(door.start(launch));
+
+  Player player{door, true};
+  ASSERT_TRUE(player.keysThen("", {"to Continue"}));
+  if (c.connection != nullptr) {
+    EXPECT_TRUE(door.waitForSysopText("HOME=Help", 5)) << door.sysopScreenDump();
+    EXPECT_EQ(door.sysopRow(24).substr(0, std::string(c.connection).size()), c.connection)
+        << door.sysopScreenDump();
+  }
+  ASSERT_TRUE(player.welcomeToMenu());
+  ASSERT_TRUE(player.quit());
+  EXPECT_EQ(door.waitForExit(20), 0);
+  EXPECT_FALSE(door.fileExists("VANTORY.ERR")) << door.readFile("VANTORY.ERR");
+
+  const std::string written = door.readFile(c.dropFile);
+  bool matched = false;
+  for (int e = 0; e <= kMaxElapsed && !matched; ++e)
+    matched = written == DosText(c.writtenBack(c.lines, e));
+  EXPECT_TRUE(matched) << Printable(written) << "\nexpected, for no minute passed:\n"
+                       << Printable(DosText(c.writtenBack(c.lines, 0)));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCase, LinesOverLocalDropFiles,
+                         ::testing::Range<size_t>(0, LinesOverLocalFiles().size()),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                           return std::string(LinesOverLocalFiles()[info.param].name);
                          });
 
 }  // namespace

@@ -75,10 +75,10 @@ TEST(DropFileValues, DoorSysFullOfGarbageStillGivesAWholeSession) {
   door.writeFile("door.sys", DosText(doorSys));
   WriteDoorConfig(door, "door.sys");
   ASSERT_TRUE(door.start(launchFor(door)));
-  door.pump(1.0);
-  door.sendSysopKeys("x\r");
-  door.pump(0.5);
-  door.sendSysopKeys("Q");
+  // Nothing shows at the sysop's terminal once the view is up: the keys go
+  // ahead of the prompts, each taken by the one it is meant for.
+  ASSERT_TRUE(door.waitUntil([&] { return !door.sysopRaw().empty(); }, 10));
+  door.sendSysopKeys("x\rQ");
   EXPECT_EQ(door.waitForExit(10), 0);
   EXPECT_EQ(Printable(door.callerRaw()), "");
 

@@ -1,9 +1,10 @@
 // Several nodes of a BBS running the real tickora binary at once in one door
 // directory, each with its own drop file: new and returning players trading
 // in overlapping sessions whose endings come in lockstep lose no trade, no
-// account and no top-ten entry; and a node killed at random moments of its
-// ending's saves leaves, once the next node has started, the market, the
-// records and the list agreeing, with nothing left over.
+// account and no top-ten entry; and a node killed at random moments of a
+// trade's commit or of its ending's saves leaves, once the next node has
+// started, the market, the records and the list agreeing (every trade made
+// once or not at all), with nothing left over.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/inotify.h>
@@ -90,7 +91,6 @@ TEST(GameNodes, SeventeenOverlappingSessionsLoseNothing) {
   const std::string question = "\x1b[0;30;40mq\r\n\r\n" + TopTenQuestionBytes();
   AllAtOnce(nodes, [&](const Node&) { return Step{"q", question}; });
   for (auto& node : nodes) {
-    node->door.pump(0.05);
     const std::string since = node->door.callerSince(node->mark);
     EXPECT_TRUE(since.size() >= question.size() && since.compare(since.size() - question.size(), question.size(),
                                                                  question) == 0)
@@ -161,8 +161,8 @@ TEST(GameNodes, SeventeenOverlappingSessionsLoseNothing) {
   EXPECT_FALSE(shared.fileExists("VANTORY.ERR")) << shared.readFile("VANTORY.ERR");
 }
 
-// Watches the door directory for the ending's first change (a file made or
-// renamed there).
+// Watches the door directory for a commit's first change (a file made or
+// renamed there) and for its last (the journal removed).
 class DirectoryWatch {
  public:
   explicit DirectoryWatch(const std::string& dir) {
@@ -180,6 +180,20 @@ class DirectoryWatch {
   bool waitForChange(double seconds) {
     pollfd p{fd_, POLLIN, 0};
     return fd_ >= 0 && poll(&p, 1, static_cast<int>(seconds * 1000)) > 0;
+  }
+  bool waitForRemoval(const std::string& name, double seconds) {
+    const double end = NowSeconds() + seconds;
+    alignas(inotify_event) char buf[4096];
+    while (NowSeconds() < end) {
+      if (!waitForChange(end - NowSeconds())) return false;
+      const ssize_t n = read(fd_, buf, sizeof buf);
+      for (ssize_t at = 0; at < n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buf + at);
+        if ((event->mask & IN_DELETE) != 0 && event->len > 0 && name == event->name) return true;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+    return false;
   }
 
  private:
@@ -203,8 +217,9 @@ std::string KillState(const DoorSession& dir, const std::vector<std::string>& be
 }
 
 // One door directory whose nodes are killed, one after another, at a random
-// moment of their ending's saves; the next node's start must complete or
-// drop the killed save, whole.
+// moment of a trade's commit (the purchase or the sale) or of the ending's
+// saves; the next node's start must complete or drop the killed commit,
+// whole.
 struct KillLane {
   int lane = 0;
   int rounds = 0;
@@ -212,12 +227,82 @@ struct KillLane {
   int saved = 0;
 };
 
+// What a killed node's commits left, once the next start completed them:
+// the purchase of 7 and the sale of 3 of ST1 each made or not (the sale only
+// after the purchase), the ending saved or not (its stock value then taken).
+struct KilledVisit {
+  long shares = 0;
+  long trades = 0;
+  bool ended = false;
+};
+::testing::AssertionResult ReadKilledVisit(const StoredRecord& r, KilledVisit& visit) {
+  const long q = QuoteOf(1);
+  const std::vector<std::pair<long, long>> made = {{0, 0}, {7, 1}, {4, 2}};  // shares, trades
+  for (const auto& [shares, trades] : made) {
+    if (r.shares[0] != shares) continue;
+    const long cash = 10000 - (shares > 0 ? 7 * q : 0) + (shares == 4 ? 3 * q : 0);
+    if (r.cash != cash)
+      return ::testing::AssertionFailure() << r.name << " holds " << shares << " with " << r.cash;
+    visit = {shares, trades, r.stockValue == shares * q && shares > 0};
+    if (!visit.ended && r.stockValue != 0)
+      return ::testing::AssertionFailure() << r.name << "'s stock value";
+    for (size_t k = 1; k < 24; ++k) {
+      if (r.shares[k] != 0) return ::testing::AssertionFailure() << r.name << " holds ST" << k + 1;
+    }
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << r.name << " holds " << r.shares[0] << " of ST1";
+}
+
+// Kills the node at a random moment from the first change its keys bring
+// to the door directory to the usual end of that commit (the removal of its
+// journal, measured on round 0, which sees it through).
+struct KillPoint {
+  std::string keys;
+  std::string doneWhen;
+  double seconds = 0;
+};
+enum class Pass { Measure, Through, Kill };
+bool KillInCommit(Node& node, const DoorSession& dir, KillPoint& point, std::mt19937& random,
+                  Pass pass, std::map<std::string, int>& states, const std::string& what) {
+  if (pass == Pass::Through) {
+    EXPECT_TRUE(Send(node.door, point.keys, point.doneWhen)) << node.door.callerScreenDump();
+    return false;
+  }
+  const bool measure = pass == Pass::Measure;
+  const std::vector<std::string> before = {dir.readFile("Tickora.BLT"), dir.readFile("Tickora.BUL"),
+                                           dir.readFile("TickoraG.BLT"), dir.readFile("stock.dat"),
+                                           dir.readFile("Users.Dat")};
+  DirectoryWatch watch(dir.dir());
+  watch.drain();
+  const size_t mark = node.door.callerMark();
+  node.door.sendToCaller(point.keys);
+  EXPECT_TRUE(watch.waitForChange(20)) << what << " changed nothing";
+  const double changed = NowSeconds();
+  if (measure) {
+    EXPECT_TRUE(watch.waitForRemoval("VANTORY.JNL", 20)) << what << " left its journal";
+    point.seconds = std::max(point.seconds, NowSeconds() - changed);
+    EXPECT_TRUE(node.door.waitForCallerBytes(point.doneWhen, 20, mark))
+        << node.door.callerScreenDump();
+    return false;
+  }
+  std::uniform_real_distribution<double> delay(0, point.seconds);
+  const double at = changed + delay(random);
+  while (NowSeconds() < at) {
+  }
+  node.door.signalDoor(SIGKILL);
+  EXPECT_EQ(node.door.waitForExit(20), -SIGKILL);
+  ++states[what + ": " + KillState(dir, before)];
+  return true;
+}
+
 void RunKillLane(KillLane& lane) {
   DoorSession dir;
   PrepareGameFiles(dir, SavedText(BuiltFromSeed(FixtureSeed())));
   std::mt19937 random(static_cast<unsigned>(1000 + lane.lane));
-  double saveSeconds = 0;  // measured on the first, unkilled, round
-  std::vector<std::string> savedNames;
+  KillPoint purchase{"7\r", "Enter Stock Number To Buy (0 = Exit)"};
+  KillPoint sale{"3\r", "Enter Stock Number To Sell (0 = Exit)"};
+  KillPoint ending{"q", "Would you like to see the Top Ten List?"};
   for (int round = 0; round <= lane.rounds; ++round) {
     SCOPED_TRACE("lane " + std::to_string(lane.lane) + " round " + std::to_string(round));
     Node node;
@@ -226,72 +311,68 @@ void RunKillLane(KillLane& lane) {
     EnterAsNewInvestor(node.door);
     if (::testing::Test::HasFatalFailure()) return;
 
-    // The start completed whatever the last node left: every saved session
-    // is there once, the others not at all, and everything agrees.
+    // The start completed whatever the last node left: each earlier
+    // player's commits are there once or not at all, and everything agrees.
     const std::vector<StoredRecord> records = ReadRecords(dir.readFile("Users.Dat"));
     ASSERT_EQ(records.size(), static_cast<size_t>(round + 1));
-    long saved = 0;
-    for (const StoredRecord& r : records) {
-      EXPECT_TRUE(r.shares[0] == 4 || r.shares[0] == 0) << r.name;
-      saved += r.shares[0] == 4 ? 1 : 0;
+    long trades = 0;
+    std::vector<std::string> endedNames;
+    for (size_t i = 0; i < records.size(); ++i) {
+      KilledVisit visit;
+      ASSERT_TRUE(ReadKilledVisit(records[i], visit));
+      trades += visit.trades;
+      if (visit.ended) endedNames.push_back(records[i].name);
     }
-    // The last node's ending: saved whole or not at all.
-    if (round > 0 && records[static_cast<size_t>(round - 1)].shares[0] == 4) {
-      savedNames.push_back(records[static_cast<size_t>(round - 1)].name);
-    }
-    EXPECT_EQ(saved, static_cast<long>(savedNames.size()));
     const std::vector<StoredStock> stocks = ReadStocks(dir.readFile("stock.dat"));
     ASSERT_EQ(stocks.size(), 24u);
-    EXPECT_EQ(stocks[0].trades, 2 * saved);
+    EXPECT_EQ(stocks[0].trades, trades);
+    for (const StoredStock& stock : stocks) EXPECT_GE(stock.available, 0);
     ExpectMarketAgreesWithRecords(stocks, records);
+    EXPECT_EQ(SplitCrLf(dir.readFile("stock.dat"))[3],
+              endedNames.empty() ? "X" : endedNames.back());
     if (dir.fileExists("Tickora.BUL")) {
       ExpectBulletinsAgreeWithTheList(dir);
-      // The saved players in the order they saved, while there is room.
+      // The players whose endings were saved, in the order they saved, while
+      // there is room.
       std::vector<std::string> list = SplitCrLf(dir.readFile("Tickora.BUL"));
       for (size_t i = 0; i < 10 && i + 1 < list.size(); ++i) {
-        EXPECT_EQ(list[i + 1], i < savedNames.size() ? " 100 ," + savedNames[i] : " 0 ,NO NAME");
+        EXPECT_EQ(list[i + 1], i < endedNames.size() ? " 100 ," + endedNames[i] : " 0 ,NO NAME");
       }
+    } else {
+      EXPECT_TRUE(endedNames.empty());
     }
     ExpectNothingLeftOver(dir);
     if (round == lane.rounds) {
-      lane.saved = static_cast<int>(saved);
+      lane.saved = static_cast<int>(endedNames.size());
       node.door.signalDoor(SIGKILL);
       node.door.waitForExit(10);
       return;
     }
 
-    for (const Step& s : Trade("b", 1, 7)) ASSERT_TRUE(Send(node.door, s.keys, s.answer)) << node.door.callerScreenDump();
-    for (const Step& s : Trade("s", 1, 3)) ASSERT_TRUE(Send(node.door, s.keys, s.answer)) << node.door.callerScreenDump();
-    const std::vector<std::string> before = {dir.readFile("Tickora.BLT"), dir.readFile("Tickora.BUL"),
-                                             dir.readFile("TickoraG.BLT"), dir.readFile("stock.dat"),
-                                             dir.readFile("Users.Dat")};
-    DirectoryWatch watch(dir.dir());
-    watch.drain();
-    const size_t mark = node.door.callerMark();
-    node.door.sendToCaller("q");
-    ASSERT_TRUE(watch.waitForChange(20)) << "the ending changed nothing";
-    const double changed = NowSeconds();
-    if (round == 0) {
-      // The first ending runs to its end: how long its saves take.
-      ASSERT_TRUE(node.door.waitForCallerBytes("Would you like to see the Top Ten List?", 20, mark));
-      saveSeconds = NowSeconds() - changed;
-      ASSERT_TRUE(Send(node.door, "n", "reloads."));
-      EXPECT_EQ(node.door.waitForExit(20), 0);
+    // Round 0 sees every commit through and measures it; each later round
+    // is killed in one of them, picked at random.
+    const int killIn = round == 0 ? -1 : std::uniform_int_distribution<int>(0, 2)(random);
+    auto pass = [&](int phase) {
+      return killIn < 0 ? Pass::Measure : killIn == phase ? Pass::Kill : Pass::Through;
+    };
+    const std::vector<Step> buy = Trade("b", 1, 7);
+    ASSERT_TRUE(Send(node.door, buy[0].keys, buy[0].answer));
+    ASSERT_TRUE(Send(node.door, buy[1].keys, buy[1].answer));
+    if (KillInCommit(node, dir, purchase, random, pass(0), lane.states, "in the purchase"))
       continue;
-    }
-    // Killed at a random moment from the first change to a little past the
-    // saves' usual end.
-    std::uniform_real_distribution<double> delay(0, saveSeconds * 1.3);
-    const double at = changed + delay(random);
-    while (NowSeconds() < at) {
-    }
-    node.door.signalDoor(SIGKILL);
-    EXPECT_EQ(node.door.waitForExit(20), -SIGKILL);
-    ++lane.states[KillState(dir, before)];
+    ASSERT_TRUE(Send(node.door, buy[3].keys, buy[3].answer)) << node.door.callerScreenDump();
+    const std::vector<Step> sell = Trade("s", 1, 3);
+    ASSERT_TRUE(Send(node.door, sell[0].keys, sell[0].answer));
+    ASSERT_TRUE(Send(node.door, sell[1].keys, sell[1].answer));
+    if (KillInCommit(node, dir, sale, random, pass(1), lane.states, "in the sale")) continue;
+    ASSERT_TRUE(Send(node.door, sell[3].keys, sell[3].answer)) << node.door.callerScreenDump();
+    if (KillInCommit(node, dir, ending, random, pass(2), lane.states, "in the ending")) continue;
+    ASSERT_TRUE(Send(node.door, "n", "reloads."));
+    EXPECT_EQ(node.door.waitForExit(20), 0);
   }
 }
 
-TEST(GameNodes, NodesKilledInTheirEndingsSavesLeaveEverythingAgreeing) {
+TEST(GameNodes, NodesKilledInTheirTradesAndEndingsLeaveEverythingAgreeing) {
   // Five door directories at once, each with a dozen kills.
   std::vector<KillLane> lanes(5);
   std::vector<std::thread> threads;

@@ -1,8 +1,9 @@
 // Whole visits of the real tickora binary over pseudo-terminals: a new
 // investor who trades and quits, returning players on the same and on a new
-// day, a caller without ANSI, a caller who hangs up in the middle of a trade,
-// and damaged game files.
+// day, a caller without ANSI, a caller who hangs up in the middle of a trade
+// (what was bought is kept), and damaged game files.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "game_support.h"
 
@@ -131,7 +132,6 @@ TEST(GameVisit, ReturningPlayerKeepsTheSessionOnTheSameDayOnly) {
     EnterAsReturningPlayer(door);
     EXPECT_TRUE(door.waitForCallerText("ST3      19     19     19     60       0", 5)) << door.callerScreenDump();
     ASSERT_TRUE(Send(door, "w", "Volatility Rating"));
-    door.pump(0.3);
     EXPECT_TRUE(door.waitForCallerText("This Is Tickora Session Number   " + std::to_string(c.session), 5))
         << door.callerScreenDump();
     EXPECT_TRUE(door.waitForCallerText(std::string("this session's Volatility Rating is ") + c.volatility, 5));
@@ -206,10 +206,32 @@ TEST(GameVisit, CallerWithoutAnsiIsSentBack) {
   EXPECT_TRUE(DoorSysWrittenBackLike(door.readFile("door.sys")));
 }
 
-TEST(GameVisit, CarrierLostInATradeSavesNoGameFile) {
+// What a visit that the door layer ended leaves: every trade it made, the
+// session it started; not the ending's last player.
+Market AfterBuyingAndHangingUp() {
+  Market m = BuiltFromSeed(FixtureSeed());
+  m.sessionNumber = 1;
+  m.activity = 2;
+  m.newsStrength = 2;
+  m.stocks[2].owners = 1;
+  m.stocks[2].trades = 1;
+  m.stocks[2].available = 900;
+  return m;
+}
+
+Account AfterBuyingAndHangingUpAccount() {
+  Account a;
+  a.name = "John Tester";
+  a.cash = 10000 - 1900;
+  a.holdings[2] = {100, 1900};
+  return a;
+}
+
+// A caller who drops carrier after a purchase keeps it: it was saved the
+// moment it was made, and the next visit shows it.
+TEST(GameVisit, CarrierLostInATradeKeepsWhatWasBought) {
   DoorSession door;
-  std::string seed = SeedText(FixtureSeed());
-  PrepareDoor(door, seed);
+  PrepareDoor(door, SeedText(FixtureSeed()));
   ASSERT_TRUE(StartGame(door, "0.5"));
   EnterAsNewInvestor(door);
   ASSERT_TRUE(Send(door, "b", "Enter Stock Number To Buy (0 = Exit)"));
@@ -218,16 +240,34 @@ TEST(GameVisit, CarrierLostInATradeSavesNoGameFile) {
   ASSERT_TRUE(Send(door, "5\r", "Enter Number Shares Of ST5 To Purchase"));
   door.hangUpCaller();
   EXPECT_EQ(door.waitForExit(15), 0);
-  EXPECT_EQ(door.readFile("stock.dat"), seed);
-  Account fresh;
-  fresh.name = "John Tester";
-  EXPECT_EQ(door.readFile("Users.Dat"), RecordBytes(fresh));
+  EXPECT_EQ(door.readFile("stock.dat"), SavedText(AfterBuyingAndHangingUp()));
+  EXPECT_EQ(door.readFile("Users.Dat"), RecordBytes(AfterBuyingAndHangingUpAccount()));
   EXPECT_TRUE(DoorSysWrittenBackLike(door.readFile("door.sys")));
+  EXPECT_FALSE(door.fileExists("VANTORY.ERR"));
+
+  DoorSession next;
+  PrepareDoor(next, door.readFile("stock.dat"));
+  next.writeFile("Users.Dat", door.readFile("Users.Dat"));
+  ASSERT_TRUE(StartGame(next, "0.5"));
+  ASSERT_TRUE(next.waitForCallerBytes("to Continue", 15));
+  ASSERT_TRUE(Send(next, "\r", "Welcome Back John Tester!"));
+  EXPECT_TRUE(next.waitForCallerText("You Have $  8100 In Cash.", 5)) << next.callerScreenDump();
+  ASSERT_TRUE(Send(next, "\r", "* Stock Report For John Tester *"));
+  EXPECT_TRUE(next.waitForCallerText(
+      "ST3        19       100        1900     1900     0        No News", 5))
+      << next.callerScreenDump();
+  ASSERT_TRUE(Send(next, "\r", "<Q>uit"));
+  EXPECT_TRUE(
+      next.waitForCallerText("ST3      19     19     19     100      0          1         900", 5))
+      << next.callerScreenDump();
+  QuitDecliningTopTen(next);
 }
 
 // 180 seconds without a key at the menu count as a key: the screen clears
 // and the caller is asked to press Enter; that prompt waits without a limit
-// of its own, so the inactivity limit ends the visit and nothing is saved.
+// of its own, and its wait starts the 240 seconds of the inactivity limit
+// afresh, so the visit ends some 420 seconds after the last key, keeping the
+// trade it made.
 TEST(GameVisit, IdleCallerIsPromptedThenTimedOut) {
   DoorSession door;
   std::string seed = SeedText(FixtureSeed());
@@ -243,11 +283,16 @@ TEST(GameVisit, IdleCallerIsPromptedThenTimedOut) {
   ASSERT_TRUE(door.waitForCallerBytes("\x1b[1;37;40m\x1b[2J\x1b[H\r\n\x1b[23;1f", 25, mark)) << Printable(door.callerSince(mark));
   // 180 seconds at twenty times the speed.
   EXPECT_GT(NowSeconds() - start, 8.5);
+  const double prompted = NowSeconds();
+  mark = door.callerMark();
+  ASSERT_TRUE(door.waitForCallerBytes("Keyboard timeout after 4.0 minutes . . .", 30, mark))
+      << Printable(door.callerSince(mark));
+  // A further 240 seconds from the prompt, not what was left of 240 from the
+  // last key.
+  EXPECT_GT(NowSeconds() - prompted, 11.5);
   EXPECT_EQ(door.waitForExit(30), 0);
-  EXPECT_EQ(door.readFile("stock.dat"), seed);
-  Account fresh;
-  fresh.name = "John Tester";
-  EXPECT_EQ(door.readFile("Users.Dat"), RecordBytes(fresh));
+  EXPECT_EQ(door.readFile("stock.dat"), SavedText(AfterBuyingAndHangingUp()));
+  EXPECT_EQ(door.readFile("Users.Dat"), RecordBytes(AfterBuyingAndHangingUpAccount()));
   EXPECT_TRUE(DoorSysWrittenBackLike(door.readFile("door.sys")));
 }
 
@@ -283,6 +328,13 @@ TEST(GameVisit, DamagedStockFileEndsTheRunThroughTheErrorLog) {
   letters[9] = "twelve";
   std::vector<std::string> tooBig = SplitCrLf(SeedText(FixtureSeed()));
   tooBig[9] = "70000";
+  // Stock 2's shares issued (line 21) and available (line 22).
+  auto withStock2 = [](const char* issued, const char* available) {
+    std::vector<std::string> lines = SplitCrLf(SeedText(FixtureSeed()));
+    lines[20] = issued;
+    lines[21] = available;
+    return DosText(lines);
+  };
   struct Case {
     const char* what;
     bool present;
@@ -293,24 +345,39 @@ TEST(GameVisit, DamagedStockFileEndsTheRunThroughTheErrorLog) {
       {"short", true, DosText(shortSeed), "Vantory: ERROR #  62  in Line 0  ON 12-20-2026 AT 12:0"},
       {"not a number", true, DosText(letters), "Vantory: ERROR #  13  in Line 0  ON 12-20-2026 AT 12:0"},
       {"too big", true, DosText(tooBig), "Vantory: ERROR #  6  in Line 0  ON 12-20-2026 AT 12:0"},
+      {"negative shares issued", true, withStock2("-1000", "-1000"), "Vantory: ERROR #  5  in Line 0  ON 12-20-2026 AT 12:0"},
+      {"no shares issued", true, withStock2("0", "0"), "Vantory: ERROR #  5  in Line 0  ON 12-20-2026 AT 12:0"},
+      {"more available than issued", true, withStock2("1000", "1001"),
+       "Vantory: ERROR #  5  in Line 0  ON 12-20-2026 AT 12:0"},
+      {"a directory", true, "", "Vantory: ERROR #  75  in Line 0  ON 12-20-2026 AT 12:0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     DoorSession door;
     PrepareDoor(door, c.bytes);
-    if (!c.present) std::remove(door.path("stock.dat").c_str());
+    const bool directory = std::string(c.what) == "a directory";
+    if (!c.present || directory) std::remove(door.path("stock.dat").c_str());
+    if (directory) {
+      ASSERT_EQ(mkdir(door.path("stock.dat").c_str(), 0755), 0);
+    }
     Account other;
     other.name = "Someone Else";
     door.writeFile("Users.Dat", RecordBytes(other));
-    std::string doorSys = door.readFile("door.sys");
     ASSERT_TRUE(StartGame(door, "0.5"));
+    // The caller's line is open: the caller is told, and goes back to the BBS
+    // with his minutes.
+    EXPECT_TRUE(door.waitForCallerBytes("\x1b[1;31;40mSorry, the market cannot be read just now.\r\n", 20))
+        << Printable(door.callerRaw());
     EXPECT_EQ(door.waitForExit(20), 0);
+    EXPECT_NE(door.callerRaw().find("Please wait while"), std::string::npos);
     std::string log = door.readFile("VANTORY.ERR");
     EXPECT_EQ(log.rfind(c.logged, 0), 0u) << log;
     EXPECT_EQ(SplitCrLf(log).size(), 1u);
-    EXPECT_EQ(door.readFile("stock.dat"), c.bytes);
+    if (!directory) {
+      EXPECT_EQ(door.readFile("stock.dat"), c.bytes);
+    }
     EXPECT_EQ(door.readFile("Users.Dat"), RecordBytes(other));
-    EXPECT_EQ(door.readFile("door.sys"), doorSys);
+    EXPECT_TRUE(DoorSysWrittenBackLike(door.readFile("door.sys")));
   }
 }
 

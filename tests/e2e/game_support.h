@@ -216,7 +216,6 @@ inline ::testing::AssertionResult QuitAndAnswerTopTen(DoorSession& door, const s
   if (!door.waitForCallerBytes(question, 15, mark)) {
     return ::testing::AssertionFailure() << "no question: " << Printable(door.callerSince(mark));
   }
-  door.pump(0.1);
   const std::string since = door.callerSince(mark);
   const std::string tail = "\x1b[0;30;40m" + quitKey + "\r\n\r\n" + question;
   if (since.size() < tail.size() || since.compare(since.size() - tail.size(), tail.size(), tail) != 0) {

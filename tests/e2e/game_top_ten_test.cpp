@@ -198,8 +198,8 @@ TEST(GameTopTen, TwoPlayersFileTheirSkillLevelsAndTheNextCallerSeesThem) {
   ASSERT_TRUE(StartGame(third, "0.5", true, "@2026-12-22 18:45:05 x10"));
   EnterAsReturningPlayer(third);
   ASSERT_TRUE(QuitAndAnswerTopTen(third, "Y", answer));
-  ASSERT_TRUE(third.waitForCallerBytes("to Continue", 15, answer)) << Printable(third.callerSince(answer));
-  third.pump(0.2);
+  ASSERT_TRUE(third.waitForCallerBytes("to Continue\x1b[0m", 15, answer))
+      << Printable(third.callerSince(answer));
   stamp = StampOf(third.readFile("Tickora.BLT"), "12-22-2026", {"18:45", "18:46"});
   ExpectListOnScreen(third, PlainAfterSecond(stamp));
   third.sendToCaller("\r");
@@ -243,7 +243,6 @@ TEST(GameTopTen, CallerWithoutAnsiIsOfferedTheListButEntersNoScore) {
     ASSERT_TRUE(StartGame(door, "0.5", false, "@2026-12-22 18:45:05 x10"));
     const std::string question = "\x0c" + B(16) + "Would you like to see the Top Ten List? [Y/n] > ";
     ASSERT_TRUE(door.waitForCallerBytes(question, 20)) << Printable(door.callerRaw());
-    door.pump(0.1);
     EXPECT_EQ(door.callerRaw().rfind(question), door.callerRaw().size() - question.size());
     size_t answer = door.callerMark();
     door.sendToCaller(c.answer);

@@ -17,14 +17,16 @@ namespace {
 
 using namespace game_e2e;
 
-// The cells of the text area that differ, described, at most a few.
-std::string differences(const DoorSession& door) {
+// The cells of the text area that differ, described, at most a few. The
+// sysop's terminal shows the console from its row firstRow on (2 on a
+// terminal of 24 rows, which has no room for the text area's top row).
+std::string differences(const DoorSession& door, int firstRow = 1) {
   std::ostringstream out;
   int shown = 0;
-  for (int row = 1; row <= 23; ++row) {
+  for (int row = firstRow; row <= 23; ++row) {
     for (int col = 1; col <= 80; ++col) {
       const ScreenCell caller = door.callerCell(row, col);
-      const ScreenCell sysop = door.sysopCell(row, col);
+      const ScreenCell sysop = door.sysopCell(row - firstRow + 1, col);
       const char32_t glyph = Cp437ToUnicode(static_cast<unsigned char>(caller.text[0]));
       std::string text;
       AppendUtf8(glyph == 0 ? U' ' : glyph, text);
@@ -50,10 +52,13 @@ std::string differences(const DoorSession& door) {
   return out.str();
 }
 
-::testing::AssertionResult sameScreens(DoorSession& door, const char* step) {
-  door.pump(0.3);
-  const std::string diff = differences(door);
-  if (diff.empty()) return ::testing::AssertionSuccess();
+// The sysop's view is drawn when the door next waits, so the screens are
+// compared once they agree or the time is up.
+::testing::AssertionResult sameScreens(DoorSession& door, const char* step, int firstRow = 1) {
+  if (door.waitUntil([&] { return differences(door, firstRow).empty(); }, 5)) {
+    return ::testing::AssertionSuccess();
+  }
+  const std::string diff = differences(door, firstRow);
   return ::testing::AssertionFailure() << step << ":\n"
                                        << diff << "caller:\n"
                                        << door.callerScreenDump() << "sysop:\n"
@@ -86,6 +91,42 @@ TEST(Mirror, SysopSeesWhatTheCallerSeesAtEveryStep) {
   ASSERT_TRUE(Send(door, "w", "<Q>uit"));
   EXPECT_TRUE(sameScreens(door, "the market statistics"));
   QuitDecliningTopTen(door);
+}
+
+// The first screens the sysop sees, on the console's 25 rows and on a
+// terminal of 24: the credits and the welcome screen (a file of ANSI
+// sequences the door does not position) on the caller's rows, the frame's
+// top line included, and the two status rows under them from the start, not
+// only once the 30-second tick has drawn them again.
+TEST(Mirror, TheFirstScreensStandOnTheCallersRowsAboveTheStatusRows) {
+  for (const int rows : {25, 24}) {
+    SCOPED_TRACE(rows);
+    const int firstRow = 26 - rows;
+    DoorSession door;
+    PrepareDoor(door, SeedText(FixtureSeed()));
+    DoorLaunch launch;
+    launch.binary = std::string(TICKORA_BINARY_DIR) + "/tickora";
+    launch.args = {door.path("door.cfg")};
+    // The real clock's pace: no tick comes before the welcome screen.
+    launch.fakeTime = "@2026-12-20 12:00:01";
+    launch.env = {{"TICKORA_RANDOM_SEQUENCE", "0.5"}};
+    launch.sysopRows = rows;
+    ASSERT_TRUE(door.start(launch));
+    auto statusRowsShown = [&] {
+      return door.sysopRow(24 - firstRow + 1).rfind("1 (38400E) John Tester", 0) == 0 &&
+             door.sysopRow(25 - firstRow + 1).find("HOME=Help") != std::string::npos;
+    };
+    ASSERT_TRUE(door.waitForCallerText("Buy Low, Sell High", 10)) << door.callerScreenDump();
+    EXPECT_TRUE(sameScreens(door, "the credits", firstRow));
+    EXPECT_TRUE(statusRowsShown()) << door.sysopScreenDump();
+    ASSERT_TRUE(door.waitForCallerBytes("to Continue", 10)) << door.callerScreenDump();
+    EXPECT_TRUE(sameScreens(door, "the welcome screen", firstRow));
+    EXPECT_EQ(door.sysopRow(2 - firstRow + 1).substr(0, 6), "   \xE2\x95\x94")
+        << door.sysopScreenDump();
+    EXPECT_TRUE(statusRowsShown()) << door.sysopScreenDump();
+    door.hangUpCaller();
+    EXPECT_EQ(door.waitForExit(10), 0);
+  }
 }
 
 }  // namespace

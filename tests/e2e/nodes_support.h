@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -44,8 +45,12 @@ inline bool StartNode(Node& node, const std::string& doorDir, const std::string&
   launch.binary = binary;
   launch.args = {node.door.path("door.cfg")};
   launch.fakeTime = clock;
-  launch.env = {{"TICKORA_RANDOM_SEQUENCE", "0.5"}};  // no news, no price moves
-  launch.env.insert(launch.env.end(), env.begin(), env.end());
+  launch.env = env;
+  // No news and no price moves, unless the node is given draws of its own.
+  if (std::none_of(env.begin(), env.end(),
+                   [](const auto& e) { return e.first == "TICKORA_RANDOM_SEQUENCE"; })) {
+    launch.env.push_back({"TICKORA_RANDOM_SEQUENCE", "0.5"});
+  }
   launch.workDir = doorDir;
   return node.door.start(launch);
 }
@@ -100,7 +105,7 @@ inline std::vector<Step> Trade(const std::string& command, int stock, int count)
 
 struct StoredRecord {
   std::string name;
-  long skill = 0, cash = 0;
+  long skill = 0, cash = 0, stockValue = 0;
   std::vector<long> shares = std::vector<long>(24, 0);
 };
 
@@ -119,6 +124,7 @@ inline std::vector<StoredRecord> ReadRecords(const std::string& users) {
     r.name.erase(r.name.find_last_not_of(' ') + 1);
     r.skill = Le(users, at + 25, 2);
     r.cash = Le(users, at + 27, 4);
+    r.stockValue = Le(users, at + 31, 4);
     for (size_t k = 0; k < 24; ++k) r.shares[k] = Le(users, at + 45 + 4 * k, 2);
     records.push_back(r);
   }

@@ -93,7 +93,6 @@ TEST(RemoteSession, CallerWithoutAnsiGetsPlainTextOnly) {
 
   // The door keeps its own row count without positioning: the prompt was
   // printed for row 12, and the exit's line ends follow from there.
-  door.pump(0.2);
   mark = door.callerMark();
   door.sendToCaller("Q");
   EXPECT_EQ(door.waitForExit(10), 0);

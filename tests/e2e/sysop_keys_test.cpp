@@ -33,7 +33,6 @@ bool startAtMenu(DoorSession& door, const std::string& clock) {
 TEST(SysopKeys, F8SendsTheCallerBackWithTheClosingMessages) {
   DoorSession door;
   ASSERT_TRUE(startAtMenu(door, "@2026-12-20 12:00:05 x10")) << door.callerScreenDump();
-  door.pump(0.05);
   const int row = door.callerCursor().first;
   size_t mark = door.callerMark();
   door.sendSysopKeys(kF8);
@@ -78,7 +77,14 @@ TEST(SysopKeys, TogglesTimeAndLevelReachTheDoorSysWrittenBack) {
 
   // F9: the local display goes off and the screen is cleared.
   door.sendSysopKeys(kF9);
-  door.pump(0.5);
+  door.waitUntil(
+      [&] {
+        for (int r = 1; r <= 25; ++r) {
+          if (door.sysopRow(r) != std::string(80, ' ')) return false;
+        }
+        return true;
+      },
+      5);
   for (int r = 1; r <= 25; ++r) {
     SCOPED_TRACE(r);
     EXPECT_EQ(door.sysopRow(r), std::string(80, ' '));

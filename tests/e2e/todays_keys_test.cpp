@@ -52,21 +52,23 @@ void tradeWithTodaysKeys(bool utf8) {
   // Buying. "1" and Left: the arrow is no character, so the two-character
   // field is not full and still waits, holding "1" alone.
   ASSERT_TRUE(Send(door, "b", "Enter Stock Number To Buy (0 = Exit)"));
+  size_t mark = door.callerMark();
   door.sendToCaller(keys({"1", kLeft}));
-  door.pump(1.0);
-  EXPECT_EQ(stockField(door), "1 ") << door.callerScreenDump();
+  EXPECT_TRUE(door.waitUntil([&] { return stockField(door) == "1 "; }, 5))
+      << door.callerScreenDump();
+  // DEL erases the "1" like Backspace, after the arrow was taken; then 2, an
+  // arrow up, Home and Enter.
+  door.sendToCaller(kDel);
+  ASSERT_TRUE(door.waitForCallerBytes("\x08 \x08", 5, mark)) << Printable(door.callerSince(mark));
+  EXPECT_EQ(stockField(door), "  ") << door.callerScreenDump();
   EXPECT_EQ(door.callerRaw().find("Enter Number Shares Of"), std::string::npos)
       << door.callerScreenDump();
-  // DEL erases the "1" like Backspace; then 2, an arrow up, Home and Enter.
-  door.sendToCaller(kDel);
-  door.pump(0.5);
-  EXPECT_EQ(stockField(door), "  ") << door.callerScreenDump();
   ASSERT_TRUE(Send(door, keys({"2", kUp, kHome, "\r"}), "Enter Number Shares Of ST2 To Purchase"))
       << door.callerScreenDump();
   // The share count: 5, Left, Right and Enter buy 5 shares, and nothing of
   // the arrows reaches the field (no "D" left from the stock number).
-  door.pump(0.3);
-  EXPECT_EQ(shareField(door), "    ") << door.callerScreenDump();
+  EXPECT_TRUE(door.waitUntil([&] { return shareField(door) == "    "; }, 5))
+      << door.callerScreenDump();
   ASSERT_TRUE(Send(door, keys({"5", kLeft, kRight, "\r"}), "Enter Stock Number To Buy (0 = Exit)"))
       << door.callerScreenDump();
   EXPECT_TRUE(
@@ -88,9 +90,9 @@ void tradeWithTodaysKeys(bool utf8) {
   // Selling 3 of the 5 shares of ST2 the same way. "1" and DEL leave the
   // field empty and waiting: no stock 1 is chosen.
   ASSERT_TRUE(Send(door, "s", "Enter Stock Number To Sell (0 = Exit)"));
-  size_t mark = door.callerMark();
+  mark = door.callerMark();
   door.sendToCaller(keys({"1", kDel}));
-  door.pump(1.0);
+  ASSERT_TRUE(door.waitForCallerBytes("\x08 \x08", 5, mark)) << Printable(door.callerSince(mark));
   EXPECT_EQ(stockField(door), "  ") << door.callerScreenDump();
   EXPECT_EQ(door.callerSince(mark).find("ST1"), std::string::npos)
       << Printable(door.callerSince(mark));

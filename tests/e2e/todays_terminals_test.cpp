@@ -1,5 +1,7 @@
-// Callers and sysops of today. A UTF-8 caller (--utf8) sees the game cell
-// for cell as a code-page-437 caller on a DOS terminal does; the sysop's
+// Callers and sysops of today. A caller whose terminal leaves the cursor
+// where it was on a clear screen sees the menu help from row 1; a UTF-8
+// caller (--utf8) sees the game cell for cell as a code-page-437 caller on a
+// DOS terminal does; the sysop's
 // console fits a terminal of 80x24, fills the corner of a larger one, tells a
 // smaller one which size it needs, and leaves its last screen on the
 // terminal when the door ends; and a UTF-8 caller's bad input stores nothing.
@@ -38,8 +40,8 @@ std::string dump(const Snapshot& s) {
   return out;
 }
 
-// A step of the visit: keys, then the text the screen waits with (the
-// prompt, so that the screen is complete).
+// A step of the visit: keys, then the last bytes of the screen it waits
+// with (the prompt and what follows it), so that the screen is complete.
 struct Step {
   const char* name;
   const char* keys;
@@ -47,23 +49,23 @@ struct Step {
 };
 
 const Step kVisit[] = {
-    {"the colour welcome screen", "", "to Continue"},
-    {"the new investor's box", "\r", "to Continue"},
+    {"the colour welcome screen", "", "to Continue\x1b[0m"},
+    {"the new investor's box", "\r", "to Continue\x1b[0m"},
     {"the quotes, the news bar and the menu", "\r", "<Q>uit"},
     {"the second page of quotes", "m", "<Q>uit"},
-    {"the menu help", "a", "to Continue"},
+    {"the menu help", "a", "to Continue\x1b[0m"},
     {"the menu again", "\r", "<Q>uit"},
-    {"the caller's help", "h", "to Continue"},
+    {"the caller's help", "h", "to Continue\x1b[0m"},
     {"the menu after the help", "\r", "<Q>uit"},
-    {"the trade screen and its box", "b", "(0 = Exit)"},
-    {"the share count's box", "3\r", "Or Type INFO"},
-    {"a purchase", "40\r", "(0 = Exit)"},
+    {"the trade screen and its box", "b", "(0 = Exit)\x1b[17;38f\x1b[1;32;40m"},
+    {"the share count's box", "3\r", "Or Type INFO\x1b[17;37f\x1b[1;32;40m"},
+    {"a purchase", "40\r", "(0 = Exit)\x1b[17;38f\x1b[1;32;40m"},
     {"the quotes after the purchase", "0\r", "<Q>uit"},
     {"your stocks", "y", "<Q>uit"},
     {"the finances", "f", "<Q>uit"},
     {"the market statistics", "w", "<Q>uit"},
     {"the top-ten question", "q", "[Y/n] > "},
-    {"the top-ten list", "y", "to Continue"},
+    {"the top-ten list", "y", "to Continue\x1b[0m"},
 };
 
 // Plays the visit and takes a snapshot at each step, and one of the closing
@@ -90,7 +92,6 @@ std::vector<Snapshot> playVisit(bool utf8) {
                     << door.callerScreenDump();
       return shots;
     }
-    door.pump(0.3);
     shots.push_back(snapshot(door, step.name));
   }
   door.sendToCaller("\r");
@@ -131,6 +132,32 @@ TEST(Utf8Caller, SeesEveryScreenAsACodePage437CallerDoes) {
   }
 }
 
+// A caller's terminal of today (xterm, PuTTY, a web terminal) leaves the
+// cursor where it was on ESC [ 2J, as the harness's libvterm does; the door
+// sends it home after every clear screen. The menu help, a plain file sent
+// line by line where the cursor stands, then starts on row 1 and ends on
+// row 20, clear of the "Press <ENTER>" prompt on row 23.
+TEST(TodaysTerminals, AClearScreenSendsTheCursorHomeForTheMenuHelp) {
+  DoorSession door;
+  PrepareDoor(door, SeedText(FixtureSeed()));
+  ASSERT_TRUE(StartGame(door, "0.5"));
+  EnterAsNewInvestor(door);
+  ASSERT_TRUE(Send(door, "a", "to Continue")) << door.callerScreenDump();
+  door.pump(0.3);
+  const std::vector<std::string> help = SplitCrLf(SourceFile("demo/MENU.HLP"));
+  ASSERT_EQ(help.size(), 20u);
+  for (size_t i = 0; i < help.size(); ++i) {
+    const std::string row = door.screenRow(static_cast<int>(i) + 1);
+    EXPECT_EQ(row.substr(0, help[i].size()), help[i]) << "row " << i + 1 << "\n"
+                                                      << door.callerScreenDump();
+  }
+  EXPECT_EQ(door.screenRow(20).substr(0, 45), "  Answer 0 at any trading prompt to leave it.");
+  EXPECT_NE(door.screenRow(23).find("Press <ENTER> to Continue"), std::string::npos)
+      << door.callerScreenDump();
+  ASSERT_TRUE(Send(door, "\r", "<Q>uit"));
+  QuitDecliningTopTen(door);
+}
+
 // The test door at its command prompt, for the sysop's terminal sizes.
 bool startTestDoor(DoorSession& door, DoorLaunch launch) {
   door.writeFile("door.sys", DosText(SampleDoorSys()));
@@ -161,9 +188,15 @@ TEST(SysopConsole, CommonTerminalSizesShowBothStatusRows) {
     launch.sysopRows = c.rows;
     launch.sysopCols = c.cols;
     ASSERT_TRUE(startTestDoor(door, launch)) << door.callerScreenDump();
-    ASSERT_TRUE(door.waitForSysopText("HOME=Help", 5)) << door.sysopScreenDump();
-    door.pump(0.3);
     auto at = [&](int consoleRow) { return door.sysopRow(consoleRow - c.firstRow + 1); };
+    // The menu is drawn once the cursor waits behind its prompt.
+    ASSERT_TRUE(door.waitUntil(
+        [&] {
+          return at(12).substr(0, 9) == "Command? " &&
+                 door.sysopCursor() == std::make_pair(12 - c.firstRow + 1, 10);
+        },
+        10))
+        << door.sysopScreenDump();
     // Row 24: the caller, row 25: the minutes left and the key help.
     EXPECT_EQ(at(24).substr(0, 26), "1 (38400E) John Tester    ") << door.sysopScreenDump();
     EXPECT_NE(at(25).find("HOME=Help"), std::string::npos) << door.sysopScreenDump();
@@ -268,10 +301,10 @@ TEST(Utf8Caller, BadInputStoresNothingAndAHangUpMidSequenceEndsTheVisit) {
   for (int i = 0; i < 500; ++i) junk += "\x1b[1;5A\x1bOP\x1b[" + std::string(40, '9');
   junk += "~";
   door.sendToCaller("o" + junk + "k\xE2\x82\xAC\xC3\xA9\xE2\x95\x90!\r");
-  // "?" for the euro sign; the letter and the box rule are code page 437
-  // bytes above 127, which no line takes.
-  ASSERT_TRUE(door.waitForCallerBytes("[ok?!]", 20)) << door.callerScreenDump();
-  EXPECT_TRUE(door.waitForCallerText("You said 4 characters.", 5)) << door.callerScreenDump();
+  // Nothing for the euro sign, which code page 437 lacks; the letter and the
+  // box rule are code page 437 bytes above 127, which no line takes.
+  ASSERT_TRUE(door.waitForCallerBytes("[ok!]", 20)) << door.callerScreenDump();
+  EXPECT_TRUE(door.waitForCallerText("You said 3 characters.", 5)) << door.callerScreenDump();
   ASSERT_TRUE(Send(door, "\r", "Command? ")) << door.callerScreenDump();
   ASSERT_TRUE(Send(door, "l", "Say something: ")) << door.callerScreenDump();
   door.sendToCaller("\xE2\x95\x1b[1;");

@@ -6,8 +6,11 @@
 //   P  the "Press ENTER" pause
 //   L  reads one line without a length limit and tells what arrived
 //   Q  quits through the door's exit, with the closing messages
+//   X  throws an exception nobody catches on the way (std::length_error), as
+//      a fault deep in a door would
 //
 // The caller's line is the drop file's port, or --stdio or --socket N.
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -70,6 +73,8 @@ void runSession() {
       typeLine();
     } else if (key == "Q") {
       DoorExit("Y");
+    } else if (key == "X") {
+      throw std::length_error("a string grown past its limit");
     }
   }
 }
@@ -77,11 +82,15 @@ void runSession() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The options (--utf8, ...) as the game takes them; the rest is the
-  // start-up's command line.
-  const ProgramArguments arguments =
-      ParseProgramArguments(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
-  CommandLineText = arguments.commandLineText;
-  DoorOptions = arguments.options;
-  return RunDoorProgram(runSession);
+  try {
+    // The options (--utf8, ...) as the game takes them; the rest is the
+    // start-up's command line.
+    const ProgramArguments arguments =
+        ParseProgramArguments(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+    CommandLineText = arguments.commandLineText;
+    DoorOptions = arguments.options;
+    return RunDoorProgram(runSession);
+  } catch (...) {
+    return kDoorFailedExitCode;
+  }
 }

@@ -1,6 +1,8 @@
 // Player accounts: the 141-byte records as bytes on disk, finding a caller's
 // record, a torn last record, saving, and the login with its welcome boxes
 // and its new-session test.
+#include "game/accounts.h"
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,10 +11,12 @@
 #include <cstring>
 #include <string>
 
+#include "bulletin/top_ten.h"
 #include "caller_line.h"
 #include "door/state.h"
-#include "game/accounts.h"
 #include "game/market.h"
+#include "game/market_store.h"
+#include "game/session.h"
 #include "game_fixture.h"
 #include "platform/clock.h"
 #include "platform/system_calls.h"
@@ -121,19 +125,22 @@ TEST_F(AccountsTest, AccountFieldsLoadAndSaveAtTheirRecord) {
   EXPECT_EQ(HoldingGain(2), 3 * 120 - 300);
   EXPECT_EQ(HoldingGain(3), -45);
 
+  // The end of the visit saves the record's name as the caller spells it,
+  // today's date and the stock value at the market's quotes; the rest is as
+  // the record holds it (every trade was saved when it was made).
+  WriteFile("stock.dat", MarketFileText());
   PlayerAccount.recordNumber = 2;
   PlayerAccount.cash = 70000;
-  PlayerAccount.holdings[24] = Holding{-1, 32767};
-  CallerInfo.FullName = "Two Proper";
-  SavePlayer();
+  CallerInfo.FullName = "TWO";
+  BulletinBaseName = "Tickora";
+  SaveEnding(true);
   CloseUserFile();
   std::string file = ReadFile("Users.Dat");
   ASSERT_EQ(file.size(), 282u);
   std::vector<std::pair<int, int>> holdings(24, {0, 0});
   holdings[1] = {3, 300};
   holdings[2] = {0, 45};
-  holdings[23] = {-1, 32767};
-  EXPECT_EQ(file.substr(141), RecordBytes("Two Proper", 97, 70000, 5678, ReadClock().date, holdings));
+  EXPECT_EQ(file.substr(141), RecordBytes("TWO", 97, 1234, 3 * 120, ReadClock().date, holdings));
   EXPECT_EQ(file.substr(0, 141), RecordBytes("One", 100, 1, 0, "01-01-2026"));
 }
 
@@ -201,10 +208,11 @@ ssize_t recordingPwrite(int fd, const void* data, size_t size, off_t offset) {
   return RealSystemCalls().pwrite(fd, data, size, offset);
 }
 
-// The account's save and a new record are each one write of the whole
-// record at its place, so a write cut short cannot leave it part old.
+// A trade's record and a new record are each one write of the whole record
+// at its place, so a write cut short cannot leave it part old.
 TEST_F(AccountsTest, ARecordIsWrittenInOneWriteOfAllItsBytes) {
   WriteFile("Users.Dat", RecordBytes("One", 100, 1, 0, "01-01-2026"));
+  WriteFile("stock.dat", MarketFileText());
   OpenUserFile();
   CallerInfo.FullName = "Two";
   pwrites.clear();
@@ -212,11 +220,11 @@ TEST_F(AccountsTest, ARecordIsWrittenInOneWriteOfAllItsBytes) {
   bool isNew = false;
   ASSERT_EQ(TakePlayerRecord("Two", isNew), 0);
   LoadAccountFields();
-  PlayerAccount.cash = 5;
-  SavePlayer();
+  EXPECT_TRUE(Market().CommitTrade({TradeSide::Buy, 1, 5, 10}).Made());
   SystemCallsRestore();
   EXPECT_EQ(pwrites, (std::vector<std::pair<off_t, size_t>>{{141, 141}, {141, 141}}));
-  EXPECT_EQ(ReadFile("Users.Dat").substr(141), RecordBytes("Two", 100, 5, 0, ReadClock().date));
+  EXPECT_EQ(ReadFile("Users.Dat").substr(141),
+            RecordBytes("Two", 100, 9950, 0, ReadClock().date, {{5, 50}}));
 }
 
 // A new record the disk takes only part of, or none of, is taken back: the
@@ -246,45 +254,6 @@ TEST_F(AccountsTest, ANewRecordNotWrittenWholeIsTakenBack) {
   }
 }
 
-// One player on two nodes at once: each session's changes are applied to
-// the record as the other left it, so in either order of the saves the
-// record holds both sessions' trades (and the shares the market gave out).
-TEST_F(AccountsTest, OnePlayerOnTwoNodesKeepsBothSessionsChanges) {
-  const std::string start = RecordBytes("Dana", 101, 5000, 0, "01-01-2026", {{100, 900}, {0, 0}, {7, 70}});
-  struct Session {
-    PlayerAccountRecord account;
-    PlayerRecord loaded;
-  };
-  auto play = [&](int16_t s1, int16_t s3, int32_t cash, int16_t skill) {
-    ReadPlayerRecord(1);
-    LoadAccountFields();
-    PlayerAccount.recordNumber = 1;
-    PlayerAccount.holdings[1].shares = static_cast<int16_t>(PlayerAccount.holdings[1].shares + s1);
-    PlayerAccount.holdings[1].cost = static_cast<int16_t>(PlayerAccount.holdings[1].cost + 10 * s1);
-    PlayerAccount.holdings[3].shares = static_cast<int16_t>(PlayerAccount.holdings[3].shares + s3);
-    PlayerAccount.cash += cash;
-    PlayerAccount.skillLevel = static_cast<int16_t>(PlayerAccount.skillLevel + skill);
-    return Session{PlayerAccount, PlayerRecordAsLoaded};
-  };
-  CallerInfo.FullName = "Dana";
-  for (int order = 0; order < 2; ++order) {
-    SCOPED_TRACE(order);
-    WriteFile("Users.Dat", start);
-    CloseUserFile();
-    OpenUserFile();
-    const Session a = play(50, -7, -500, 0);   // buys 50 S1, sells all of S3
-    const Session b = play(-30, 0, 300, 1);    // sells 30 S1, reaches the goal
-    for (const Session* s : order == 0 ? std::vector<const Session*>{&a, &b} : std::vector<const Session*>{&b, &a}) {
-      PlayerAccount = s->account;
-      PlayerRecordAsLoaded = s->loaded;
-      SavePlayer();
-    }
-    // The stock value is taken again from the merged holdings at the quotes.
-    EXPECT_EQ(ReadFile("Users.Dat"),
-              RecordBytes("Dana", 102, 4800, 120 * StockTable[1].quote, ReadClock().date, {{120, 1100}, {0, 0}, {0, 70}}));
-  }
-}
-
 // Login over the caller's line: the caller's keys are typed in advance for
 // the press-enter prompts.
 class LoginTest : public AccountsTest {
@@ -302,6 +271,7 @@ TEST_F(LoginTest, NewInvestorGetsARecordAtOnceAndStartsASession) {
   ASSERT_TRUE(line.Opened());
   SetRandomSequence({0.5f});
   WriteFile("Users.Dat", RecordBytes("Other", 100, 1, 0, "01-01-2026") + std::string(20, 'z'));
+  WriteFile("stock.dat", MarketFileText());
   OpenUserFile();
   line.Type("\r");
   LoginPlayer();
@@ -346,6 +316,7 @@ TEST_F(LoginTest, ReturningPlayerIsWelcomedBackAndKeepsTheSessionOnTheSameDay) {
     ResetDoorTerminal();
     MakeMarket();
     MarketHeader.lastPlayer = c.lastPlayer;
+    WriteFile("stock.dat", MarketFileText());
     SetRandomSequence({0.9f});
     WriteFile("Users.Dat", RecordBytes("Other", 100, 1, 0, "01-01-2026") +
                                RecordBytes("john tester  ", 99, 10000, 0, c.lastVisit, {{0, 0}, {5, 100}}));
@@ -366,8 +337,10 @@ TEST_F(LoginTest, ReturningPlayerIsWelcomedBackAndKeepsTheSessionOnTheSameDay) {
               std::string::npos);
     EXPECT_NE(sent.find(Esc("[14;9f") + Esc("[1;37;44m") + "Your Skill Level Is  99\r\n"), std::string::npos);
     EXPECT_NE(sent.find("* Stock Report For John Tester *"), std::string::npos);
-    // Nothing is written at login for a returning player.
+    // Nothing is written at login for a returning player; a new session is
+    // in the market's file at once.
     EXPECT_EQ(ReadFile("Users.Dat").substr(141, 25), "john tester              ");
+    EXPECT_EQ(Lines(ReadFile("stock.dat"))[2], c.newSession ? " 4 " : " 3 ");
   }
 }
 

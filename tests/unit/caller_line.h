@@ -14,6 +14,7 @@
 
 #include "door/door.h"
 #include "door/exit.h"
+#include "door/failure_notice.h"
 #include "platform/console.h"
 #include "support/console_text.h"
 #include "platform/keyboard.h"
@@ -92,9 +93,11 @@ inline void ResetDoorTerminal() {
   EventsReset();
   ErrorReportReset();
   DoorExitReset();
+  FailureNoticeReset();
   CallerClockReset();
   ConsoleReset();
   ConsoleClearKeys();
+  SessionMode = SessionModeRecord{};
   CallerInfo.LocalMode = 0;
   CallerInfo.LocalDisplay = -1;
   CallerInfo.AnsiTerminal = -1;

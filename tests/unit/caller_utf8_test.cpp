@@ -45,7 +45,9 @@ TEST_F(CallerUtf8Test, WhatTheCallerTypesIsReadAsUtf8) {
   };
   const Case cases[] = {
       {"plain text", "abc\r", "abc", "abc\r\n"},
-      {"a character outside code page 437 is a question mark", "a\xE2\x82\xAC\r", "a?", "a?\r\n"},
+      // Neither the euro sign nor Alt-3's superscript three is in code page
+      // 437: nothing lands in the field.
+      {"characters outside code page 437 are dropped", "a\xE2\x82\xAC\xC2\xB3\r", "a", "a\r\n"},
       // Its byte is above 127, which no line takes.
       {"a letter of code page 437", "\xC3\xA9x\r", "x", "x\r\n"},
       {"invalid, overlong, surrogate and too large", "\x80\xC0\xAF\xE0\x80\xAF\xED\xA0\x80\xF4\x90\x80\x80\xFFok\r",

@@ -69,6 +69,7 @@ class CommandTest : public GameDirTest {
     WriteFile("caller.hlp", "The caller help\r\n");
     drawsTaken = 0;
     SetRandomSource(quietDraw);
+    StoreMarket();
   }
   void TearDown() override {
     SetRandomSource(nullptr);

@@ -4,6 +4,7 @@
 #include "door/error_report.h"
 
 #include <gtest/gtest.h>
+#include <syslog.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "caller_line.h"
 #include "door/door.h"
@@ -41,7 +43,7 @@ class ReportErrorTest : public ::testing::Test {
     ASSERT_NE(getcwd(savedCwd_, sizeof savedCwd_), nullptr);
     ASSERT_EQ(chdir(dir_.c_str()), 0);
     ResetDoorTerminal();
-    CallerInfo.LocalMode = 1;
+    SessionMode.LocalMode = 1;
     CallerInfo.LocalDisplay = 0;
     // Keys cut the banner's and the report's waits short.
     for (int i = 0; i < 4; ++i) ConsolePushKey("x");
@@ -110,7 +112,7 @@ TEST(ReportSwitchesToLocal, OnlyTheStepsBeforeTheConnection) {
 TEST_F(ReportErrorTest, MissingDropFileIsShownLocallyLoggedAndNotSentToTheCaller) {
   CallerLine line;
   ASSERT_TRUE(line.Opened());
-  CallerInfo.LocalMode = 0;
+  SessionMode.LocalMode = 0;
   CallerInfo.LocalDisplay = 0;
   EXPECT_TRUE(EndsProgram([] { ReportError(53, 30); }));
   EXPECT_TRUE(std::regex_match(
@@ -118,19 +120,22 @@ TEST_F(ReportErrorTest, MissingDropFileIsShownLocallyLoggedAndNotSentToTheCaller
       << Log();
   EXPECT_EQ(line.Received(), "");
 
-  EXPECT_EQ(CallerInfo.LocalMode, 1);
-  EXPECT_EQ(CallerInfo.LocalDisplay, -1);
-  // An empty line, then the text in blinking bright red and the rest in white.
+  // The session stays local; the record keeps what the drop file said.
+  EXPECT_EQ(SessionMode.LocalMode, 1);
+  EXPECT_EQ(CallerInfo.LocalMode, 0);
+  EXPECT_EQ(CallerInfo.LocalDisplay, 0);
+  // Shown whatever LocalDisplay says: an empty line, then the text in blinking bright red and the
+  // rest in white.
   EXPECT_EQ(rowText(2).substr(0, 31), "File not found  Aborting.......");
   EXPECT_EQ(ConsoleReadCell(2, 1).attr, ConsoleMakeAttribute(28, 0));
   EXPECT_EQ(ConsoleReadCell(2, 15).attr, ConsoleMakeAttribute(15, 0));
 }
 
 TEST_F(ReportErrorTest, LaterPositionsKeepTheSessionRemote) {
-  CallerInfo.LocalMode = 0;
+  SessionMode.LocalMode = 0;
   CallerInfo.LocalDisplay = 0;
   EXPECT_TRUE(EndsProgram([] { ReportError(62, 9906); }));
-  EXPECT_EQ(CallerInfo.LocalMode, 0);
+  EXPECT_EQ(SessionMode.LocalMode, 0);
   EXPECT_EQ(CallerInfo.LocalDisplay, 0);
   // Shown whatever LocalDisplay says.
   EXPECT_EQ(rowText(2).substr(0, 31), "Input Past End  Aborting.......");
@@ -160,8 +165,11 @@ TEST_F(ReportErrorTest, UnwritableLogStillEndsTheProgram) {
   EXPECT_TRUE(EndsProgram([] { ReportError(53, 30); }));
 }
 
+// What went to the system log.
+std::vector<std::string> systemLog;
+
 // A disk full for every file while standard error goes into a pipe the
-// test reads.
+// test reads, and the system log into systemLog.
 class StderrOnFullDisk {
  public:
   StderrOnFullDisk() {
@@ -172,6 +180,10 @@ class StderrOnFullDisk {
       if (fd == STDERR_FILENO) return RealSystemCalls().write(fd, data, size);
       errno = ENOSPC;
       return -1;
+    };
+    systemLog.clear();
+    Sys().syslog = [](int priority, const char* text) {
+      systemLog.push_back(std::to_string(priority) + " " + text);
     };
   }
   ~StderrOnFullDisk() {
@@ -204,28 +216,31 @@ class StderrOnFullDisk {
   int saved_ = -1;
 };
 
-// On a full disk the log line goes to standard error instead, where a BBS
-// keeps what a door without a sysop's terminal says.
-TEST_F(ReportErrorTest, ALineTheDiskHasNoRoomForGoesToStandardError) {
+// On a full disk the log line goes to the system log instead, and to
+// standard error, where a BBS keeps what a door without a sysop's terminal
+// says.
+TEST_F(ReportErrorTest, ALineTheDiskHasNoRoomForGoesToTheSystemLogAndStandardError) {
   StderrOnFullDisk disk;
   EXPECT_TRUE(EndsProgram([] { ReportError(61, 4470); }));
   const std::string text = disk.Stderr();
-  EXPECT_TRUE(std::regex_match(
-      text,
-      std::regex(R"(Vantory: ERROR #  61  in Line 4470  ON \d\d-\d\d-\d{4} AT \d\d:\d\d:\d\d )"
-                 R"(\(not logged in VANTORY.ERR: Disk Full\)\n)")))
-      << text;
+  const std::string line =
+      R"(Vantory: ERROR #  61  in Line 4470  ON \d\d-\d\d-\d{4} AT \d\d:\d\d:\d\d \(not logged in VANTORY.ERR: Disk Full\))";
+  EXPECT_TRUE(std::regex_match(text, std::regex(line + "\n"))) << text;
+  ASSERT_EQ(systemLog.size(), 1u);
+  EXPECT_TRUE(std::regex_match(systemLog[0], std::regex(std::to_string(LOG_ERR) + " " + line))) << systemLog[0];
   EXPECT_EQ(Log(), "");
 }
 
 // With the caller on standard input and output, standard error may be the
-// caller's line even before the line is open: the line is lost instead.
+// caller's line even before the line is open: the system log alone has it.
 TEST_F(ReportErrorTest, NothingGoesToStandardErrorWithTheCallerOnStdio) {
   StderrOnFullDisk disk;
   DoorOptions.line = CallerLineKind::Stdio;
   EXPECT_TRUE(EndsProgram([] { ReportError(61, 4470); }));
   DoorOptions = DoorOptionsRecord{};
   EXPECT_EQ(disk.Stderr(), "");
+  ASSERT_EQ(systemLog.size(), 1u);
+  EXPECT_NE(systemLog[0].find("Vantory: ERROR #  61  in Line 4470  ON "), std::string::npos) << systemLog[0];
   EXPECT_EQ(Log(), "");
 }
 

@@ -26,7 +26,7 @@ class EventsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetDoorTerminal();
-    CallerInfo.LocalMode = 1;
+    SessionMode.LocalMode = 1;
     CallerInfo.LocalDisplay = 0;
     CallerInfo.ConnectSpeed = "LOCAL";
     CallerInfo.PrinterOn = 0;
@@ -67,7 +67,7 @@ TEST_F(EventsTest, TrappedKeyRunsItsHandlerOtherKeysStayQueued) {
 TEST_F(EventsTest, CarrierLossEndsTheSessionOnlyWhileArmed) {
   CallerLine line;
   ASSERT_TRUE(line.Opened());
-  CallerInfo.LocalMode = 0;
+  SessionMode.LocalMode = 0;
   SerialArmCarrierEvent(false);
   SerialNoteHangup();
   PollEvents();  // not armed: the session goes on
@@ -94,7 +94,7 @@ TEST_F(EventsTest, HangupSignalEndsTheSessionOnceTheHandlersAreLive) {
     ASSERT_TRUE(line.Opened());
     ResetDoorTerminal();
     WaitReset();
-    CallerInfo.LocalMode = c.remote ? 0 : 1;
+    SessionMode.LocalMode = c.remote ? 0 : 1;
     CallerInfo.ConnectSpeed = c.remote ? "2400" : "LOCAL";
     CallerInfo.LocalDisplay = -1;
     CallerInfo.DropFileKind = DropKind::None;
@@ -135,7 +135,7 @@ TEST_F(EventsTest, WaitSecondsOrKeyTakesTheKey) {
 TEST_F(EventsTest, DelayDoesNotSpinOverQueuedInput) {
   CallerLine line;
   ASSERT_TRUE(line.Opened());
-  CallerInfo.LocalMode = 0;
+  SessionMode.LocalMode = 0;
   line.Type("abc");
   ConsolePushKey("k");
   unsigned long wakeups = 0;
@@ -166,7 +166,7 @@ TEST_F(EventsTest, WaitForDoorActivityEndsAtTheEarliestDeadline) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    CallerInfo.LocalMode = c.remote ? 0 : 1;
+    SessionMode.LocalMode = c.remote ? 0 : 1;
     CallerInfo.ConnectSpeed = c.remote ? "2400" : "LOCAL";
     const double now = ReadClock().seconds;
     LastActivity = static_cast<float>(now - c.idle);

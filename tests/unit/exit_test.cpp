@@ -96,7 +96,7 @@ TEST_F(DoorExitTest, ClosingMessagesOnlyForY) {
       Esc("[1;31;40m") + "Tickora" + Esc("[0m") + Esc("[1;33;40m") + "\r\n" + "\r\n" +
       Esc("[5;1f") + Esc("[1;36;40m") + Blanks(22) + "Please wait while " + Esc("[1;35;40m") +
       "Test BBS" + Esc("[0m") + Esc("[1;36;40m") + " reloads." + Esc("[5;60f") +
-      Esc("[1;37;40m") + " " + "\r\n" + "\r\n\r\n";
+      Esc("[1;37;40m") + " " + "\r\n" + "\r\n\r\n" + Esc("[0m");
   const std::string plain = "\r\n\r\n" + Blanks(26) + "Thank you for using Tickora\r\n\r\n" +
                             Blanks(22) + "Please wait while Test BBS reloads. \r\n\r\n\r\n";
   struct Case {
@@ -121,7 +121,7 @@ TEST_F(DoorExitTest, ClosingMessagesOnlyForY) {
 }
 
 TEST_F(DoorExitTest, UserinfoSessionWritesTheDoorSysBesideIt) {
-  CallerInfo.LocalMode = 1;
+  SessionMode.LocalMode = 1;
   CallerInfo.DropFileKind = DropKind::UserinfoDat;
   const std::string userinfo = (dir_ / "USERINFO.DAT").string();
   DoorConfig.DropFilePath = userinfo;
@@ -161,7 +161,7 @@ TEST_F(DoorExitTest, EachKindIsWrittenBackByItsOwnWriterWithTheCallersMinutes) {
   fs::create_directory(dir_ / "expected");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    CallerInfo.LocalMode = 1;
+    SessionMode.LocalMode = 1;
     CallerInfo.DropFileKind = c.kind;
     ASSERT_TRUE(c.writer((dir_ / "expected" / c.name).string(), CallerInfo, times).ok());
     DoorConfig.DropFilePath = (dir_ / c.name).string();
@@ -180,7 +180,7 @@ TEST_F(DoorExitTest, EachKindIsWrittenBackByItsOwnWriterWithTheCallersMinutes) {
 // A writer that fails is a run-time error at position 0, reported and logged
 // without the big ERROR! of the door core's trap.
 TEST_F(DoorExitTest, AFailedWriteIsReported) {
-  CallerInfo.LocalMode = 1;
+  SessionMode.LocalMode = 1;
   CallerInfo.DropFileKind = DropKind::DoorSys;
   DoorConfig.DropFilePath = (dir_ / "NO_SUCH_DIR" / "DOOR.SYS").string();
   for (int i = 0; i < 4; ++i) ConsolePushKey("x");

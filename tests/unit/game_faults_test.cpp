@@ -8,10 +8,15 @@
 //
 // After every run, and again once the next node's start has completed what
 // the run left (its journal, its temporaries): the door ended with code 0;
-// every file is as it was or as the fault-free visit left it, the ending's
-// files all saved or none, never torn; a visit not saved whole is reported
-// in VANTORY.ERR (or, when that log is what failed, on standard error);
-// an EINTR is retried and leaves the very visit the fault-free run had.
+// no file is torn; the market and the player's record are what some of the
+// visit's trades leave, each made once or not at all, and a trade the visit
+// went on without was told to the caller; the ending's files (the list, the
+// last player, the record's date and stock value) are all saved or none; a
+// visit that came out other than without the fault is reported in
+// VANTORY.ERR (or, when that log is what failed, in the system log and on
+// standard error) and, once the caller's line is open, an ending not saved
+// is told to the caller with the drop file written back; an EINTR is retried
+// and leaves the very visit the fault-free run had.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -22,10 +27,12 @@
 #include <string>
 #include <vector>
 
+#include "door/state.h"
 #include "drop_file_samples.h"
 #include "game/accounts.h"
-#include "game/ending_journal.h"
+#include "game/file_market.h"
 #include "game/market.h"
+#include "game/market_rules.h"
 #include "platform/journal.h"
 #include "support/scripted_game.h"
 
@@ -106,10 +113,11 @@ struct Scenario {
   Files start;
   std::string dropFile;
   std::vector<Step> script;
+  std::vector<TradeOrder> trades;  // the script's, at the quotes it sees
 };
 
 Scenario newInvestor() {
-  Scenario s{"a new investor", "Nina Newcomer", true, {}, doorSys("Nina Newcomer"), {}};
+  Scenario s{"a new investor", "Nina Newcomer", true, {}, doorSys("Nina Newcomer"), {}, {}};
   s.start = {{"stock.dat", startingMarket()},
              {"Users.Dat", recordBytes(edsRecord())},
              {"Tickora.BUL", dosText({"Tickora.BLT", " 130 ,Ann", " 110 ,Flo", " 90 ,Gus", " 0 ,NO NAME", " 0 ,NO NAME",
@@ -119,6 +127,7 @@ Scenario newInvestor() {
   for (const auto& steps : {trade("b", 1, 10), trade("s", 1, 4), trade("b", 3, 5)}) {
     s.script.insert(s.script.end(), steps.begin(), steps.end());
   }
+  s.trades = {{TradeSide::Buy, 1, 10, 13}, {TradeSide::Sell, 1, 4, 13}, {TradeSide::Buy, 3, 5, 19}};
   s.script.push_back({"<Q>uit", "q"});
   s.script.push_back({"Would you like to see the Top Ten List?", "y"});
   s.script.push_back({"to Continue", "\r"});
@@ -133,6 +142,7 @@ Scenario returningPlayer() {
   s.dropFile = doorSys("Ed Returning");
   s.script = {{"to Continue", "\r"}, {"to Continue", "\r"}, {"to Continue", "\r"}};
   for (const auto& steps : {trade("b", 2, 3), trade("s", 1, 20)}) s.script.insert(s.script.end(), steps.begin(), steps.end());
+  s.trades = {{TradeSide::Buy, 2, 3, 16}, {TradeSide::Sell, 1, 20, 13}};
   s.script.push_back({"<Q>uit", "q"});
   s.script.push_back({"Would you like to see the Top Ten List?", "n"});
   return s;
@@ -144,6 +154,7 @@ Scenario missingMarket() {
   s.name = "a missing market";
   s.start.erase("stock.dat");
   s.script.clear();
+  s.trades.clear();
   return s;
 }
 
@@ -242,6 +253,80 @@ class GameFaults : public ::testing::Test {
     return problem.empty() ? "" : std::string(journalLeft ? "journal left; " : "") + "after the next start: " + problem;
   }
 
+  // Whether the market and the player's record are what some of the visit's
+  // trades leave, each made once or not at all in the script's order (each
+  // checked on what the ones made before it left), and nobody else's record
+  // changed: "" when they are, else what is wrong.
+  static std::string CheckTrades(const Scenario& s, const Files& files, bool ended, int& missing) {
+    MarketHeaderRecord startHeader, header;
+    StockTableRecord startTable, table;
+    if (ParseMarketInto(s.start.at("stock.dat"), startHeader, startTable) != 0)
+      return "the starting market";
+    if (files.count("stock.dat") == 0) return "stock.dat is gone";
+    if (ParseMarketInto(files.at("stock.dat"), header, table) != 0)
+      return "stock.dat does not read";
+    // The market's own fields: a session started or not, the last player
+    // taken by the ending alone; no turn of these visits moves a quote.
+    const bool started = header.sessionNumber == startHeader.sessionNumber + 1;
+    if (!started && header.sessionNumber != startHeader.sessionNumber) return "the session number";
+    if (started && (header.activity != 2 || header.newsStrength != 2))
+      return "the new session's moods";
+    if (header.lastPlayer != (ended ? s.player : startHeader.lastPlayer)) return "the last player";
+    for (int k = 1; k <= kStockCount; ++k) {
+      if (table[k].quote != startTable[k].quote || table[k].issued != startTable[k].issued)
+        return "a quote";
+    }
+    // Ed's record is the first, a new investor's the second; no other.
+    const std::string users = files.count("Users.Dat") ? files.at("Users.Dat") : "";
+    const PlayerRecord startRecord =
+        s.newInvestor ? NewPlayerRecord(s.player, today()) : edsRecord();
+    const int16_t number = s.newInvestor ? 2 : 1;
+    if (s.newInvestor && users.compare(0, kPlayerRecordSize, recordBytes(edsRecord())) != 0) {
+      return "another player's record changed";
+    }
+    PlayerRecord record = startRecord;
+    if (users.size() == static_cast<size_t>(number) * kPlayerRecordSize) {
+      std::memcpy(&record, users.data() + PlayerRecordOffset(number), sizeof record);
+    } else if (!s.newInvestor || users.size() != kPlayerRecordSize) {
+      return "Users.Dat torn: " + std::to_string(users.size()) + " bytes";
+    } else if (started || ended) {
+      return "a visit without its record";
+    }
+    // The record's own fields: the ending's, or as they were.
+    PlayerRecord fields = record;
+    if (ended) {
+      std::memcpy(fields.lastVisit, today().data(), 10);
+    } else if (std::memcmp(record.lastVisit, startRecord.lastVisit, 10) != 0 ||
+               std::memcmp(record.name, startRecord.name, kPlayerNameWidth) != 0) {
+      return "the record's date or name without the ending";
+    }
+    for (unsigned mask = 0; mask < (1u << s.trades.size()); ++mask) {
+      StockTableRecord t = startTable;
+      PlayerAccountRecord account = AccountOfRecord(startRecord, number);
+      missing = 0;
+      for (size_t i = 0; i < s.trades.size(); ++i) {
+        if ((mask & (1u << i)) == 0 || !CheckTradeOn(t, account, s.trades[i]).message.empty()) {
+          ++missing;
+          continue;
+        }
+        if (MakeTradeOn(t, account, s.trades[i]) != 0) return "a trade of the script overflows";
+      }
+      bool same = true;
+      for (int k = 1; k <= kStockCount && same; ++k) {
+        same = t[k].available == table[k].available && t[k].owners == table[k].owners &&
+               t[k].trades == table[k].trades;
+      }
+      PlayerRecord expected = RecordWithAccount(startRecord, account);
+      std::memcpy(expected.name, fields.name, kPlayerNameWidth);
+      std::memcpy(expected.lastVisit, fields.lastVisit, 10);
+      int32_t value = startRecord.stockValue;
+      if (ended && StockValueOn(t, account, value) != 0) return "a stock value overflows";
+      expected.stockValue = value;
+      if (same && std::memcmp(&expected, &record, sizeof record) == 0) return "";
+    }
+    return "the market and the record are not what any of the visit's trades leave";
+  }
+
   std::string Check(const Scenario& s, const Baseline& b, const FaultSpec& fault, const RunResult& run, const Files& files,
                     const std::string& drop, Tally& tally, bool count) {
     // Names: the starting ones and the saved ones; no temporary, no journal.
@@ -259,8 +344,9 @@ class GameFaults : public ::testing::Test {
       if (present == (was != s.start.end()) && (!present || now->second == was->second)) return "as it was";
       return "neither";
     };
-    // The ending's files go together: all saved or none.
-    std::vector<std::string> ending = {"stock.dat", "Tickora.BUL", "Tickora.BLT", "TickoraG.BLT"};
+    // The ending's files go together, all saved or none: the top-ten files
+    // and the market's last player.
+    std::vector<std::string> ending = {"Tickora.BUL", "Tickora.BLT", "TickoraG.BLT"};
     std::string endingState;
     for (const std::string& name : ending) {
       const std::string state = stateOf(name);
@@ -270,39 +356,59 @@ class GameFaults : public ::testing::Test {
       if (state != endingState) return name + " " + state + " while another of the ending's files is " + endingState;
     }
     const bool saved = endingState == "saved";
-    // The player's record: saved with the ending, else as it was or, for a
-    // new investor, with his new account only.
-    const std::string users = files.count("Users.Dat") ? files.at("Users.Dat") : "";
-    const std::string usersStart = s.start.count("Users.Dat") ? s.start.at("Users.Dat") : "";
-    std::string newAccount = usersStart;
-    if (s.newInvestor) newAccount += recordBytes(NewPlayerRecord(s.player, today()));
-    const bool usersSaved = b.files.count("Users.Dat") && users == b.files.at("Users.Dat");
-    if (saved && !usersSaved && b.files.count("Users.Dat") && b.files.at("Users.Dat") != usersStart) {
-      return "the market saved, the player's record not";
+    int missing = 0;  // trades of the script not made
+    if (s.start.count("stock.dat") == 0) {
+      // No market: nothing of the visit can be anywhere.
+      if (files.count("stock.dat") != 0) return "a market from nowhere";
+      if (files.count("Users.Dat") != 0 && files.at("Users.Dat") != s.start.at("Users.Dat"))
+        return "Users.Dat changed";
+    } else if (files.count("stock.dat") != 0 || s.start.count("stock.dat") != 0) {
+      // Every trade made once or not at all, with the ending's part of the
+      // record and the market when the list was saved.
+      const std::string trades = CheckTrades(s, files, saved, missing);
+      if (!trades.empty()) return trades;
     }
-    if (!saved && users != usersStart && users != newAccount) return "Users.Dat torn: " + std::to_string(users.size()) + " bytes";
+    // A trade the visit went on without was told to the caller, in the one
+    // line of a failure.
+    const bool reachedMenu = run.received.find("<Q>uit") != std::string::npos;
+    if (fault.fault != Fault::HangUp && missing > 0 && reachedMenu &&
+        run.received.find("The Market Could Not Be ") == std::string::npos) {
+      return std::to_string(missing) + " trades not made and the caller not told";
+    }
 
-    // The drop file: written back whole, or as the BBS left it.
+    // The drop file: written back whole, or as the BBS left it. A visit
+    // that went on after a failed commit took its own time, which the
+    // minutes written back tell.
     const bool dropSaved = drop == b.dropFile;
-    if (fault.fault == Fault::HangUp) {
-      if (std::count(drop.begin(), drop.end(), '\n') != 52) return "the drop file is not a whole DOOR.SYS";
+    const bool visitChanged = files != b.files;
+    if (fault.fault == Fault::HangUp || visitChanged) {
+      if (drop != s.dropFile && std::count(drop.begin(), drop.end(), '\n') != 52) {
+        return "the drop file is not a whole DOOR.SYS";
+      }
     } else if (!dropSaved && drop != s.dropFile) {
       return "the drop file is neither as it was nor as written back";
     }
 
-    // The error log: whole lines only; and a visit not saved whole is told
-    // there, or on standard error when the log itself failed.
+    // The error log: whole lines only; and a visit that came out other than
+    // without the fault is told there, or on standard error when the log
+    // itself failed.
     const std::string log = files.count("VANTORY.ERR") ? files.at("VANTORY.ERR") : "";
     for (const std::string& line : SplitDosText(log)) {
       if (!isLogLine(line)) return "VANTORY.ERR holds a torn line: " + line;
     }
     const bool logged = !log.empty();
-    const bool toldOnStderr = run.standardError.find("Vantory: ERROR # ") != std::string::npos;
+    const bool toldOnStderr = run.standardError.find("Vantory: ERROR # ") != std::string::npos &&
+                              run.systemLog.find("Vantory: ERROR # ") != std::string::npos;
+    const bool callerTold = run.received.find("\x1b[1;31;40mSorry, ") != std::string::npos;
+    const bool dropFileFault = fault.file >= 0 && kFiles[static_cast<size_t>(fault.file)] == "DOOR.SYS";
+    // Written back at all (its minutes are the visit's own, which a visit
+    // that went on after a failed commit may have taken more of).
+    const bool dropBack = drop != s.dropFile;
     const bool wholeVisit = files == b.files && dropSaved;
     std::string outcome;
     if (fault.fault == Fault::HangUp) {
       if (logged || toldOnStderr) return "a hang-up was logged as a failure";
-      outcome = saved ? "hung up after the save" : "hung up before the save";
+      outcome = saved ? "hung up after the ending" : "hung up before the ending";
     } else if (wholeVisit) {
       outcome = "the visit as without the fault";
     } else if (logged) {
@@ -312,12 +418,20 @@ class GameFaults : public ::testing::Test {
       if (fault.fault != Fault::Interrupted && log.find(number) == std::string::npos) {
         return "VANTORY.ERR does not name the failure: " + log;
       }
-      outcome = std::string(saved ? "saved, " : "not saved, ") + "failure logged";
+      outcome = std::string("failure logged, ") + (saved ? "the ending saved" : "the ending not saved") +
+                (callerTold ? ", caller told" : "") + (dropBack ? ", drop file back" : "");
+      // Once the caller's line is open, an ending that is not saved is told
+      // to the caller and the BBS gets its drop file: only a drop file that
+      // cannot be read (the line is not open yet) or written stays silent.
+      if (!saved && !dropFileFault && !(callerTold && dropBack)) {
+        return "an ending not saved left the caller untold or the drop file not written back: " + outcome;
+      }
     } else if (toldOnStderr && fault.file >= 0 && kFiles[static_cast<size_t>(fault.file)] == "VANTORY.ERR") {
-      outcome = "the log failed, told on standard error";
+      outcome = "the log failed, told in the system log and on standard error";
     } else {
-      return std::string(saved ? "saved" : "not saved") + (dropSaved ? "" : ", drop file not written back") +
-             ", and nothing logged";
+      return std::string(saved ? "the ending saved" : "the ending not saved") +
+             (dropSaved ? "" : ", drop file not written back") +
+             ", the visit changed, and nothing logged";
     }
     if (fault.fault == Fault::Interrupted) {
       if (!wholeVisit) return "an EINTR changed the visit: " + outcome;
@@ -333,6 +447,9 @@ class GameFaults : public ::testing::Test {
     if (getcwd(cwd, sizeof cwd) == nullptr) return {};
     if (chdir(dir.door().c_str()) != 0) return {};
     {
+      BulletinBaseName = "Tickora";
+      UseGameJournalRules();
+      JournalCleanupReset();
       SharedFilesLock lock;
       EXPECT_EQ(lock.Take(SharedGameFiles()), 0);
     }

@@ -10,9 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "door/state.h"
 #include "game/accounts.h"
+#include "game/file_market.h"
 #include "game/market.h"
 #include "game/market_turn.h"
+#include "platform/journal.h"
+#include "records/caller_info.h"
 
 // Runs the test in a fresh directory of its own (the game's files are found
 // in the working directory).
@@ -28,6 +32,12 @@ class GameDirTest : public ::testing::Test {
     ASSERT_EQ(chdir(dir_.c_str()), 0);
     SetRandomSource(nullptr);
     SetRandomSequence({});
+    // Each test is a run of its own: its first taking of the lock looks for
+    // temporaries again, and the game's journal rules are set as the game
+    // sets them before it first takes the lock.
+    JournalCleanupReset();
+    BulletinBaseName = "Tickora";
+    UseGameJournalRules();
   }
   void TearDown() override {
     CloseUserFile();
@@ -75,7 +85,6 @@ inline void MakeMarket() {
   MarketHeader.baseValue = static_cast<int32_t>(base);
   MarketHeader.totalShares = 24000;
   NewsState = NewsStateRecord{};
-  MarketAsLoaded = StockTable;
 }
 
 // A new investor's account: $10,000, skill 100, nothing held.
@@ -85,6 +94,43 @@ inline void MakeAccount() {
   PlayerAccount.skillLevel = 100;
   PlayerAccount.cash = 10000;
   PlayerAccount.lastVisit = "12-20-2026";
+}
+
+// Lays the market and the account in memory down as the working
+// directory's files (stock.dat; Users.Dat with the account at its record,
+// under the caller's name), which the game's screens and commits start from,
+// and opens Users.Dat as the game does.
+inline void StoreMarket() {
+  std::ofstream("stock.dat", std::ios::binary | std::ios::trunc) << MarketFileText();
+  PlayerRecord record = RecordWithAccount(
+      NewPlayerRecord(CallerInfo.FullName, PlayerAccount.lastVisit), PlayerAccount);
+  record.stockValue = PlayerAccount.stockValue;
+  std::string users(static_cast<size_t>(PlayerAccount.recordNumber) * sizeof record, ' ');
+  if (PlayerAccount.recordNumber > 0) {
+    users.replace(static_cast<size_t>(PlayerRecordOffset(PlayerAccount.recordNumber)),
+                  sizeof record, reinterpret_cast<const char*>(&record), sizeof record);
+  }
+  std::ofstream("Users.Dat", std::ios::binary | std::ios::trunc) << users;
+  CloseUserFile();
+  OpenUserFile();
+}
+
+// The market and a player's record as the files hold them now.
+inline StockTableRecord StoredTable() {
+  std::ifstream in("stock.dat", std::ios::binary);
+  const std::string text{std::istreambuf_iterator<char>(in), {}};
+  MarketHeaderRecord header;
+  StockTableRecord table;
+  EXPECT_EQ(ParseMarketInto(text, header, table), 0);
+  return table;
+}
+inline PlayerRecord StoredRecord(int recordNumber) {
+  std::ifstream in("Users.Dat", std::ios::binary);
+  in.seekg(PlayerRecordOffset(recordNumber));
+  PlayerRecord record{};
+  in.read(reinterpret_cast<char*>(&record), sizeof record);
+  EXPECT_TRUE(in.good()) << "record " << recordNumber;
+  return record;
 }
 
 // The lines of a DOS text, without their line ends.

@@ -1,20 +1,31 @@
 // The goal, account restarts and the reset command: what changes in the
-// account and the shared market, and what the caller is shown.
+// account and the shared market (in the door directory's files at once), and
+// what the caller is shown.
+#include "game/goal.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "caller_line.h"
 #include "game/accounts.h"
-#include "game/goal.h"
 #include "game/market.h"
+#include "game/market_rules.h"
+#include "game/trading.h"
 #include "game_fixture.h"
+#include "platform/system_calls.h"
 
 namespace {
 
-class GoalTest : public ::testing::Test {
+int failingFlock(int, int) {
+  errno = EIO;
+  return -1;
+}
+
+class GoalTest : public GameDirTest {
  protected:
   void SetUp() override {
+    GameDirTest::SetUp();
     MakeMarket();
     MakeAccount();
     ResetDoorTerminal();
@@ -52,7 +63,7 @@ TEST_F(GoalTest, GoalIsANetWorthOf30000) {
 TEST_F(GoalTest, RestartGivesTheSharesBackForNothing) {
   HoldSome();
   PlayerAccount.cash = 123;
-  RestartAccount();
+  ASSERT_EQ(RestartAccountOn(StockTable, PlayerAccount), 0);
   EXPECT_EQ(PlayerAccount.cash, 10000);
   EXPECT_EQ(PlayerAccount.companyCount, 0);
   EXPECT_EQ(StockTable[2].available, 1000);
@@ -68,8 +79,10 @@ TEST_F(GoalTest, GoalReachedRaisesTheSkillAndRestartsHighsAndLows) {
   CallerLine line;
   ASSERT_TRUE(line.Opened());
   HoldSome();
+  PlayerAccount.cash = 30000 - 4400;
   StockTable[2].high = 40;
   StockTable[2].low = 10;
+  StoreMarket();
   line.Type("\r");
   GoalReached();
   std::string sent = line.Received();
@@ -78,6 +91,14 @@ TEST_F(GoalTest, GoalReachedRaisesTheSkillAndRestartsHighsAndLows) {
   EXPECT_EQ(StockTable[2].available, 1000);
   EXPECT_EQ(StockTable[2].high, 20);
   EXPECT_EQ(StockTable[2].low, 20);
+  // Committed at once, the skill level with the restart.
+  EXPECT_EQ(StoredTable()[2].available, 1000);
+  EXPECT_EQ(StoredTable()[2].high, 20);
+  const PlayerRecord stored = StoredRecord(1);
+  const int16_t storedSkill = stored.skillLevel;
+  const int32_t storedCash = stored.cash;
+  EXPECT_EQ(storedSkill, 101);
+  EXPECT_EQ(storedCash, 10000);
   EXPECT_EQ(sent.rfind(CallerClearScreenSeq, 0), 0u);
   EXPECT_NE(sent.find(Esc("[15;18f") + Esc("[5;33;40m") + "Congratulations!. You Have Reached $ 30,000!" + Esc("[0m")),
             std::string::npos)
@@ -86,6 +107,26 @@ TEST_F(GoalTest, GoalReachedRaisesTheSkillAndRestartsHighsAndLows) {
             std::string::npos);
   EXPECT_NE(sent.find(Esc("[20;10f") + Esc("[1;32;40m") + "You Will Now Be Returned To Tickora At Your New Skill Level."),
             std::string::npos);
+}
+
+// The goal as the market holds it now: another node's turn took the account
+// back below it after this node's menu was drawn, so no goal is reached.
+TEST_F(GoalTest, NoGoalWhenTheMarketAsItIsNowNoLongerGivesIt) {
+  CallerLine line;
+  ASSERT_TRUE(line.Opened());
+  HoldSome();
+  PlayerAccount.cash = 30000 - 4400;
+  StockTable[24].quote = 239;
+  StoreMarket();
+  StockTable[24].quote = 240;
+  ASSERT_TRUE(CheckGoal());
+  GoalReached();
+  EXPECT_EQ(line.Received(), "");
+  EXPECT_EQ(PlayerAccount.skillLevel, 100);
+  EXPECT_EQ(PlayerAccount.holdings[24].shares, 10);
+  EXPECT_EQ(StockTable[24].quote, 239);
+  const int16_t storedSkill = StoredRecord(1).skillLevel;
+  EXPECT_EQ(storedSkill, 100);
 }
 
 TEST_F(GoalTest, ResetOnlyOnC) {
@@ -103,6 +144,7 @@ TEST_F(GoalTest, ResetOnlyOnC) {
     PlayerAccount.skillLevel = 0;
     HoldSome();
     StockTable[2].high = 40;
+    StoreMarket();
     line.Type(std::string(c.key) + "\r");
     ResetAccount();
     std::string sent = line.Received();
@@ -115,6 +157,8 @@ TEST_F(GoalTest, ResetOnlyOnC) {
     EXPECT_NE(sent.find(Esc("[14;14f") + Esc("[1;33;40m") + "(A)bort The Reset Process or (C)ontinue With Reset?"),
               std::string::npos);
     EXPECT_EQ(PlayerAccount.skillLevel, c.reset ? -1 : 0);
+    const int16_t storedSkill = StoredRecord(1).skillLevel;
+    EXPECT_EQ(storedSkill, c.reset ? -1 : 0);
     EXPECT_EQ(PlayerAccount.holdings[2].shares, c.reset ? 0 : 100);
     EXPECT_EQ(StockTable[2].available, c.reset ? 1000 : 900);
     EXPECT_EQ(StockTable[2].high, c.reset ? 20 : 40);
@@ -124,6 +168,32 @@ TEST_F(GoalTest, ResetOnlyOnC) {
                         "You Will Now Be Returned To Tickora At Your New Skill Level.") != std::string::npos,
               c.reset);
   }
+}
+
+// A reset the market cannot take changes nothing: the caller is told in one
+// line and the failure is logged; the game goes on.
+TEST_F(GoalTest, AResetTheMarketCannotTakeChangesNothing) {
+  CallerLine line;
+  ASSERT_TRUE(line.Opened());
+  HoldSome();
+  StoreMarket();
+  const std::string users = ReadFile("Users.Dat");
+  const std::string market = ReadFile("stock.dat");
+  line.Type("c\r");
+  Sys().flock = failingFlock;
+  ResetAccount();
+  SystemCallsRestore();
+  const std::string sent = line.Received();
+  std::string message = "The Market Could Not Be Read (Device I/O Error)";
+  CentreMessage(message);
+  EXPECT_NE(sent.find(Esc("[5;31;40m") + message + Esc("[0m")), std::string::npos) << sent;
+  EXPECT_EQ(sent.find("Your Tickora Mart Skill Level Is"), std::string::npos);
+  EXPECT_NE(sent.find("to Continue"), std::string::npos);
+  EXPECT_EQ(PlayerAccount.skillLevel, 100);
+  EXPECT_EQ(PlayerAccount.holdings[2].shares, 100);
+  EXPECT_EQ(ReadFile("Users.Dat"), users);
+  EXPECT_EQ(ReadFile("stock.dat"), market);
+  EXPECT_EQ(ReadFile("VANTORY.ERR").rfind("Vantory: ERROR #  57  in Line 0  ON ", 0), 0u);
 }
 
 }  // namespace

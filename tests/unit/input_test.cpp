@@ -415,14 +415,14 @@ TEST_F(InputTest, EscapeEndsOnlyALocalChatLine) {
 }
 
 TEST_F(InputTest, LocalModeNeitherReadsNorWritesTheLine) {
-  CallerInfo.LocalMode = 1;
+  SessionMode.LocalMode = 1;
   line.Type("zz");
   PushKeys("ok\r");
   DoorInput(0, 5, 15, 0);
   EXPECT_EQ(InputResult, "ok");
   EXPECT_EQ(line.Received(), "");
   EXPECT_EQ(ScreenText(1, 1, 2), "ok");
-  CallerInfo.LocalMode = 0;
+  SessionMode.LocalMode = 0;
   EXPECT_EQ(SerialReadByte(), 'z');
 }
 

@@ -1,6 +1,8 @@
 // The market file: seeds, saved markets read back byte for byte, the field
 // rules of the reader, quoting of names, damaged files, and the figures of
 // the statistics screen.
+#include "game/market.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,12 +10,12 @@
 
 #include "caller_line.h"
 #include "door/error_report.h"
-#include "records/caller_info.h"
 #include "game/goal.h"
-#include "game/market.h"
+#include "game/session.h"
 #include "game/trading.h"
 #include "game_fixture.h"
 #include "platform/keyboard.h"
+#include "records/caller_info.h"
 
 namespace {
 
@@ -222,163 +224,22 @@ TEST(MarketFigures, StatisticsOfTheMarket) {
   EXPECT_EQ(AverageSharePrice(), 0.0);
 }
 
-// Two players' sessions on one starting market, overlapping: each loads the
-// same file, trades, and saves by merging into the file as it then is. In
-// either order of the saves every trade counts, owners and trades add up,
-// the shares available plus both players' holdings equal the shares issued,
-// and quotes and the session fields are the later save's.
-struct Player {
-  std::string name;
-  std::vector<std::pair<int, int>> holdings;  // stock, shares at the start
-  void (*play)();
-};
-
-struct Played {
-  StockTableRecord loaded, left;
-  MarketHeaderRecord header;
-  PlayerAccountRecord account;
-};
-
-Played PlaySession(const std::string& file, const Player& player, int16_t quoteOfS1) {
-  Played out;
-  EXPECT_EQ(ParseMarketText(file), 0);
-  out.loaded = StockTable;
-  PlayerAccount = PlayerAccountRecord{};
-  PlayerAccount.cash = 100000;
-  for (auto [k, shares] : player.holdings) {
-    PlayerAccount.holdings[k].shares = static_cast<int16_t>(shares);
-    ++PlayerAccount.companyCount;
-  }
-  player.play();
-  StockTable[1].quote = quoteOfS1;  // the session's market turns moved it
-  MarketHeader.lastPlayer = player.name;
-  out.left = StockTable;
-  out.header = MarketHeader;
-  out.account = PlayerAccount;
-  return out;
-}
-
-std::string SaveInto(const std::string& file, const Played& session) {
-  MarketHeaderRecord header;
-  StockTableRecord table;
-  EXPECT_EQ(ParseMarketInto(file, header, table), 0);
-  EXPECT_EQ(MergeMarket(session.loaded, session.header, session.left, header, table), 0);
-  return MarketFileTextOf(header, table);
-}
-
-TEST(MarketMerge, TwoSessionsChangesAddUpInEitherOrder) {
-  struct Case {
-    const char* what;
-    Player a, b;
-    int watched;
-    int32_t availableAfter;
-  } cases[] = {
-      {"both buy the same stock",
-       {"Ann", {}, [] { BuyShares(1, 100); }},
-       {"Bob", {}, [] { BuyShares(1, 50); }}, 1, 850},
-      {"one sells what the other buys",
-       {"Ann", {{2, 200}}, [] { SellShares(2, 150); }},
-       {"Bob", {}, [] { BuyShares(2, 300); BuyShares(3, 7); }}, 2, 650},
-      {"a restart gives the shares back",
-       {"Ann", {{3, 100}, {4, 20}}, [] { RestartAccount(); }},
-       {"Bob", {{3, 5}}, [] { BuyShares(3, 10); SellShares(3, 15); }}, 3, 1000},
-      // Both bought the last 30 shares: the stock is oversold by the second
-      // buyer's 30, and still adds up; nobody can buy it until shares come
-      // back.
-      {"the last shares bought by both",
-       {"Ann", {{5, 970}}, [] { BuyShares(5, 30); }},
-       {"Bob", {}, [] { BuyShares(5, 30); }}, 5, -30},
-      {"the same stock bought and sold many times",
-       {"Ann", {}, [] { for (int i = 0; i < 20; ++i) { BuyShares(6, 10); SellShares(6, 4); } }},
-       {"Bob", {{6, 40}}, [] { for (int i = 0; i < 7; ++i) SellShares(6, 5); }}, 6, 875},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    // The starting file: the players' holdings are out of the market.
-    MakeMarket();
-    for (const Player* p : {&c.a, &c.b}) {
-      for (auto [k, shares] : p->holdings) {
-        StockTable[k].available -= shares;
-        StockTable[k].owners += 1;
-        StockTable[k].trades += 1;
-      }
-    }
-    const StockTableRecord start = StockTable;
-    const std::string file = MarketFileText();
-    const Played a = PlaySession(file, c.a, 77);
-    const Played b = PlaySession(file, c.b, 88);
-
-    StockTableRecord orders[2];
-    std::string lastPlayer[2];
-    int16_t quote[2];
-    const Played* sequence[2][2] = {{&a, &b}, {&b, &a}};
-    for (int order = 0; order < 2; ++order) {
-      SCOPED_TRACE(order == 0 ? "Ann saves first" : "Bob saves first");
-      std::string now = SaveInto(SaveInto(file, *sequence[order][0]), *sequence[order][1]);
-      ASSERT_EQ(ParseMarketText(now), 0);
-      orders[order] = StockTable;
-      lastPlayer[order] = MarketHeader.lastPlayer;
-      quote[order] = StockTable[1].quote;
-      EXPECT_EQ(StockTable[c.watched].available, c.availableAfter);
-      for (int k = 1; k <= kStockCount; ++k) {
-        SCOPED_TRACE(k);
-        EXPECT_EQ(StockTable[k].available + a.account.holdings[k].shares + b.account.holdings[k].shares,
-                  StockTable[k].issued);
-        EXPECT_EQ(StockTable[k].trades - start[k].trades,
-                  (a.left[k].trades - start[k].trades) + (b.left[k].trades - start[k].trades));
-        EXPECT_EQ(StockTable[k].owners - start[k].owners,
-                  (a.left[k].owners - start[k].owners) + (b.left[k].owners - start[k].owners));
-      }
-    }
-    for (int k = 1; k <= kStockCount; ++k) {
-      EXPECT_EQ(orders[0][k].available, orders[1][k].available);
-      EXPECT_EQ(orders[0][k].trades, orders[1][k].trades);
-      EXPECT_EQ(orders[0][k].owners, orders[1][k].owners);
-    }
-    EXPECT_EQ(lastPlayer[0], "Bob");
-    EXPECT_EQ(quote[0], 88);
-    EXPECT_EQ(lastPlayer[1], "Ann");
-    EXPECT_EQ(quote[1], 77);
-  }
-}
-
-// The session fields are the later save's; the market's base and the shares
-// issued stay as the file has them; an unchanged session changes nothing.
-TEST(MarketMerge, HeaderFollowsTheLaterSaveAndAnIdleSaveChangesNothing) {
-  MakeMarket();
-  const std::string file = MarketFileText();
-  ASSERT_EQ(ParseMarketText(file), 0);
-  const StockTableRecord loaded = StockTable;
-  MarketHeaderRecord session = MarketHeader;
-  session.sessionNumber = 9;
-  session.activity = 3;
-  session.newsStrength = 2;
-  session.lastPlayer = "Cy";
-  session.baseValue = 1;
-  MarketHeaderRecord header;
-  StockTableRecord table;
-  ASSERT_EQ(ParseMarketInto(file, header, table), 0);
-  ASSERT_EQ(MergeMarket(loaded, session, loaded, header, table), 0);
-  EXPECT_EQ(header.sessionNumber, 9);
-  EXPECT_EQ(header.activity, 3);
-  EXPECT_EQ(header.newsStrength, 2);
-  EXPECT_EQ(header.lastPlayer, "Cy");
-  EXPECT_EQ(header.baseValue, MarketHeader.baseValue);
-  header.sessionNumber = MarketHeader.sessionNumber;
-  header.activity = header.newsStrength = 1;
-  header.lastPlayer = MarketHeader.lastPlayer;
-  EXPECT_EQ(MarketFileTextOf(header, table), file);
-}
-
 class StockFileOnDisk : public GameDirTest {};
 
-TEST_F(StockFileOnDisk, SaveWritesTheCallersNameAndLoadReadsItBack) {
+TEST_F(StockFileOnDisk, TheEndingWritesTheCallersNameAndLoadReadsItBack) {
   MakeMarket();
+  const std::string before = MarketFileText();
+  WriteFile("stock.dat", before);
   CallerInfo.FullName = "Jane Q Caller";
-  SaveMarket();
+  LoadMarket();
+  SaveEnding(false);
   std::string saved = ReadFile("stock.dat");
   EXPECT_EQ(Lines(saved)[3], "Jane Q Caller");
+  MarketHeader.lastPlayer = "Jane Q Caller";
   EXPECT_EQ(saved, MarketFileText());
+  std::vector<std::string> lines = Lines(saved);
+  lines[3] = "Somebody Else";
+  EXPECT_EQ(Dos(lines), before);
 
   // An existing file keeps its name on disk, whatever its case.
   ASSERT_EQ(rename("stock.dat", "STOCK.DAT"), 0);
@@ -386,7 +247,7 @@ TEST_F(StockFileOnDisk, SaveWritesTheCallersNameAndLoadReadsItBack) {
   LoadMarket();
   EXPECT_EQ(MarketHeader.lastPlayer, "Jane Q Caller");
   EXPECT_EQ(MarketHeader.sessionNumber, 3);
-  SaveMarket();
+  SaveEnding(false);
   EXPECT_EQ(ReadFile("STOCK.DAT"), saved);
   EXPECT_FALSE(std::ifstream("stock.dat").good());
 }

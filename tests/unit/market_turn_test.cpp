@@ -23,13 +23,17 @@ float nextDraw() {
   return draws[drawsUsed++];
 }
 
-class MarketTurnTest : public ::testing::Test {
+class MarketTurnTest : public GameDirTest {
  protected:
   void SetUp() override {
+    GameDirTest::SetUp();
     MakeMarket();
     SetRandomSource(nextDraw);
   }
-  void TearDown() override { SetRandomSource(nullptr); }
+  void TearDown() override {
+    SetRandomSource(nullptr);
+    GameDirTest::TearDown();
+  }
   void Draws(std::vector<float> values) {
     draws = std::move(values);
     drawsUsed = 0;
@@ -52,6 +56,7 @@ TEST_F(MarketTurnTest, WholeNumberDraws) {
 
 TEST_F(MarketTurnTest, NewSessionDrawsActivityAndNewsStrength) {
   Draws({0.0f, 0.9f});
+  StoreMarket();
   StartNewSession();
   EXPECT_EQ(MarketHeader.sessionNumber, 4);
   EXPECT_EQ(MarketHeader.activity, 1);
@@ -64,6 +69,7 @@ TEST_F(MarketTurnTest, NewSessionDrawsActivityAndNewsStrength) {
 TEST_F(MarketTurnTest, AFullSessionCounterStaysFull) {
   MarketHeader.sessionNumber = 32767;
   Draws({0.5f, 0.5f});
+  StoreMarket();
   StartNewSession();
   EXPECT_EQ(MarketHeader.sessionNumber, 32767);
   EXPECT_EQ(MarketHeader.activity, 2);
@@ -155,7 +161,7 @@ TEST_F(MarketTurnTest, RandomPriceMove) {
     MarketHeader.averageOwners = c.averageOwners;
     MarketHeader.averageTrades = c.averageTrades;
     Draws(c.draws);
-    RandomPriceMove();
+    EXPECT_EQ(RandomPriceMoveOn(StockTable, VisitTurn()), 0);
     EXPECT_EQ(s.quote, c.expected);
     EXPECT_EQ(drawsUsed, c.draws.size());
   }
@@ -172,7 +178,7 @@ TEST_F(MarketTurnTest, PricesStayBetween2And250WithHighsAndLows) {
   NewsState.favorableStock = 2;
   // Three moves, all on stock 1, each -2.
   Draws({0, 0, 0, 0, 0, 0});
-  MovePrices();
+  EXPECT_EQ(MovePricesOn(MarketHeader, StockTable, VisitTurn()), 0);
   EXPECT_EQ(StockTable[1].quote, 2);
   EXPECT_EQ(StockTable[1].low, 2);
   EXPECT_EQ(StockTable[2].quote, 250);
@@ -182,7 +188,7 @@ TEST_F(MarketTurnTest, PricesStayBetween2And250WithHighsAndLows) {
   NewsState.negativeStock = 3;
   MarketHeader.activity = 1;
   Draws({0, 0.4f});
-  MovePrices();
+  EXPECT_EQ(MovePricesOn(MarketHeader, StockTable, VisitTurn()), 0);
   EXPECT_EQ(StockTable[3].quote, 27);
   EXPECT_EQ(StockTable[3].low, 27);
   EXPECT_EQ(StockTable[3].high, 30);
@@ -204,6 +210,7 @@ TEST_F(MarketTurnTest, TurnSendsTheNewsBar) {
     return out;
   };
 
+  StoreMarket();
   Draws({0.8f, 4.0f / 24, 0.5f, 0.4f});  // negative news on 5; a quiet move on 13
   MarketTurn();
   std::string expected = Esc("[19;1f") + Esc("[0;34;40m") + repeat(b, 5) + " " + Esc("[5;36;40m") +
@@ -211,6 +218,7 @@ TEST_F(MarketTurnTest, TurnSendsTheNewsBar) {
                          Esc("[0m");
   EXPECT_EQ(line.Received(), expected);
   EXPECT_EQ(StockTable[5].quote, 48);
+  EXPECT_EQ(StoredTable()[5].quote, 48) << "the turn is in the market's file at once";
 
   Draws({0.1f, 0.5f, 0.4f});
   MarketTurn();

@@ -233,7 +233,7 @@ TEST_F(OutputTest, HandlerAtThePrintsPollPointKeepsItsMarkers) {
 }
 
 TEST_F(OutputTest, LocalModeSendsNothing) {
-  CallerInfo.LocalMode = 1;
+  SessionMode.LocalMode = 1;
   DoorPrint("Total @5@ shares", 7, 0, 1, 1, 5, 1, 1, 0, 0);
   DoorNewLine(30);
   DoorClearScreen();

@@ -1,5 +1,6 @@
 // The report screens as the caller receives them: quotes, the stock report,
-// finances, market statistics, and the menu with its market turn.
+// finances, market statistics, and the menu with its market turn, each drawn
+// from the market as the door directory's files hold it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,9 +15,10 @@
 
 namespace {
 
-class ScreensTest : public ::testing::Test {
+class ScreensTest : public GameDirTest {
  protected:
   void SetUp() override {
+    GameDirTest::SetUp();
     MakeMarket();
     MakeAccount();
     ResetDoorTerminal();
@@ -30,6 +32,7 @@ TEST_F(ScreensTest, QuotesShowHoldingsOnlyForHeldStocks) {
   ASSERT_TRUE(line.Opened());
   PlayerAccount.holdings[2] = Holding{15, 400};
   PlayerAccount.holdings[3] = Holding{0, 50};
+  StoreMarket();
   ShowQuotes();
   std::string sent = line.Received();
   EXPECT_EQ(sent.rfind(CallerClearScreenSeq + Esc("[2;2f") + Esc("[1;37;40m") + "* Stock Quotes Screen *", 0), 0u);
@@ -47,6 +50,7 @@ TEST_F(ScreensTest, QuotesShowHoldingsOnlyForHeldStocks) {
   EXPECT_NE(sent.find(row8), std::string::npos);
 
   QuotePage = {13, 24};
+  StoreMarket();
   ShowQuotes();
   sent = line.Received();
   EXPECT_NE(sent.find(Esc("[6;1f") + Esc("[0;37;40m") + "S13"), std::string::npos);
@@ -57,6 +61,7 @@ TEST_F(ScreensTest, StockReportCountsTheCompanies) {
   CallerLine line;
   ASSERT_TRUE(line.Opened());
   PlayerAccount.companyCount = 9;
+  StoreMarket();
   ShowYourStocks();
   std::string sent = line.Received();
   EXPECT_EQ(PlayerAccount.companyCount, 0);
@@ -66,6 +71,7 @@ TEST_F(ScreensTest, StockReportCountsTheCompanies) {
   PlayerAccount.holdings[4] = Holding{7, 100};
   PlayerAccount.holdings[9] = Holding{2, 300};
   NewsState.negativeStock = 9;
+  StoreMarket();
   ShowYourStocks();
   sent = line.Received();
   EXPECT_EQ(PlayerAccount.companyCount, 2);
@@ -81,6 +87,7 @@ TEST_F(ScreensTest, StockReportCountsTheCompanies) {
 TEST_F(ScreensTest, FinancesOfANewInvestor) {
   CallerLine line;
   ASSERT_TRUE(line.Opened());
+  StoreMarket();
   ShowFinances();
   std::string sent = line.Received();
   EXPECT_NE(sent.find(Esc("[4;8f") + Esc("[1;31;40m") + "\xC9"), std::string::npos);
@@ -100,6 +107,7 @@ TEST_F(ScreensTest, MarketStatistics) {
   MarketHeader.activity = 2;
   MarketHeader.newsStrength = 3;
   SetVolatility();
+  StoreMarket();
   ShowMarketStatistics();
   std::string sent = line.Received();
   EXPECT_NE(sent.find(Esc("[5;27f") + Esc("[1;32;40m") + " 3000000"), std::string::npos) << sent;
@@ -112,6 +120,7 @@ TEST_F(ScreensTest, MarketStatistics) {
 
   StockTable[1].quote = 5;
   StockTable[1].issued = 3;  // 2990015 / 23003 does not come out even
+  StoreMarket();
   ShowMarketStatistics();
   sent = line.Received();
   EXPECT_NE(sent.find("The BBS Market Is Down $ 9985"), std::string::npos);
@@ -122,6 +131,7 @@ TEST_F(ScreensTest, MenuRunsAMarketTurnFirst) {
   CallerLine line;
   ASSERT_TRUE(line.Opened());
   SetRandomSequence({0.1f, 0.0f, 0.8f});  // no news; stock 1 +2
+  StoreMarket();
   ShowMenu();
   SetRandomSequence({});
   std::string sent = line.Received();

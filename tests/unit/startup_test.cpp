@@ -310,6 +310,7 @@ TEST_F(DoorStartupTest, UserinfoSessionReadsDoorSysFirstAndStaysLocal) {
   EXPECT_EQ(CallerInfo.FullName, "Jane Doe") << "the name from USERINFO.DAT";
   EXPECT_EQ(CallerInfo.TimeLimit, 45);
   EXPECT_EQ(CallerInfo.LocalMode, 1);
+  EXPECT_EQ(SessionMode.LocalMode, 1);
   EXPECT_FALSE(SerialIsOpen());
   EXPECT_FALSE(CarrierEventArmed());
   for (HotKey key : {HotKey::F3, HotKey::F10, HotKey::AltX, HotKey::AltN}) {
@@ -346,6 +347,7 @@ TEST_F(DoorStartupTest, RemoteSessionOpensTheCallersLine) {
   CommandLineText = "door.cfg";
   ASSERT_FALSE(EndsProgram(DoorStartup));
   EXPECT_EQ(CallerInfo.LocalMode, 0);
+  EXPECT_EQ(SessionMode.LocalMode, 0);
   EXPECT_TRUE(SerialIsOpen());
   EXPECT_EQ(CursorRow, 1);
   EXPECT_EQ(CursorCol, 1);
@@ -525,7 +527,9 @@ TEST_F(DoorStartupTest, TheCallerOnASocket) {
     ResetDoorTerminal();
     CallerInfo = CallerInfoRecord{};
     ASSERT_FALSE(EndsProgram(DoorStartup));
-    EXPECT_EQ(CallerInfo.LocalMode, 0);
+    // The session is remote; the record says what the drop file said.
+    EXPECT_EQ(SessionMode.LocalMode, 0);
+    EXPECT_EQ(CallerInfo.LocalMode, c.door32 ? 0 : 1);
     EXPECT_EQ(CallerInfo.ConnectSpeed, c.speed);
     EXPECT_TRUE(SerialIsOpen());
     EXPECT_EQ(SerialPollFd(), pair[0]);

@@ -139,6 +139,7 @@ class StatusRows : public ::testing::Test {
     CallerInfo.Uploads = 3;
     CallerInfo.Downloads = 12;
     CallerInfo.DropFileKind = DropKind::DoorSys;
+    DoorOptions = DoorOptionsRecord{};
     SessionClock = SessionClockRecord{};
     SessionClock.startMinute = 850;
     SessionClock.inactivityLimit = 240;
@@ -200,10 +201,16 @@ TEST_F(StatusRows, FieldVariants) {
        Row().At(1, "12(2400E) John Smith").At(33, "Tickora V1.1").At(71, " 15").At(75, "14:05").Text(),
        Row25("G", "Sec(0)=110", " 50")},
       {"local session shows no E", [] {
-         CallerInfo.LocalMode = 1;
+         SessionMode.LocalMode = 1;
          CallerInfo.ConnectSpeed = "LOCAL";
        },
        Row().At(1, "7 (LOCAL) John Smith").At(33, "Tickora V1.1").At(71, " 15").At(75, "14:05").Text(),
+       Row25("G", "Sec(0)=110", " 50")},
+      {"a socket over a local drop file names the line", [] {
+         DoorOptions.line = CallerLineKind::Socket;
+         CallerInfo.ConnectSpeed = "LOCAL";
+       },
+       Row().At(1, "7 (TELNET) John Smith").At(33, "Tickora V1.1").At(71, " 15").At(75, "14:05").Text(),
        Row25("G", "Sec(0)=110", " 50")},
       {"no error correction", [] { CallerInfo.ErrorCorrected = 0; },
        Row().At(1, "7 (2400) John Smith").At(33, "Tickora V1.1").At(71, " 15").At(75, "14:05").Text(),
@@ -356,7 +363,7 @@ class Idle : public StatusRows {
  protected:
   void SetUp() override {
     StatusRows::SetUp();
-    CallerInfo.LocalMode = 1;
+    SessionMode.LocalMode = 1;
     CallerInfo.ConnectSpeed = "LOCAL";
   }
 };
@@ -372,13 +379,13 @@ TEST_F(Idle, ExactlyTheLimitGoesOn) {
 TEST_F(Idle, LocalSessionNeverRefreshesThePort) {
   CheckInactivityAt(36000, 36052);
   EXPECT_FALSE(SerialIsOpen());
-  EXPECT_EQ(CallerInfo.LocalMode, 1);
+  EXPECT_EQ(SessionMode.LocalMode, 1);
 }
 
 TEST_F(Idle, OneSecondPastTheLimitEndsTheSession) {
   CallerLine line;
   ASSERT_TRUE(line.Opened());
-  CallerInfo.LocalMode = 0;
+  SessionMode.LocalMode = 0;
   CallerInfo.ConnectSpeed = "2400";
   CallerInfo.AnsiTerminal = 0;
   CallerInfo.ColourGraphics = 0;
@@ -398,12 +405,12 @@ TEST_F(Idle, RefreshWindowMakesAFallenBackSessionRemoteAgain) {
   CallerLine line;
   ASSERT_TRUE(line.Opened());
   // The port had failed and the session fell back to local mode.
-  CallerInfo.LocalMode = 1;
+  SessionMode.LocalMode = 1;
   CallerInfo.ConnectSpeed = "2400";
   CallerInfo.ComPort = 1;
   SerialArmCarrierEvent(false);
   CheckInactivityAt(36000, 36052);
-  EXPECT_EQ(CallerInfo.LocalMode, 0);
+  EXPECT_EQ(SessionMode.LocalMode, 0);
   EXPECT_TRUE(SerialIsOpen());
   EXPECT_TRUE(CarrierEventArmed());
   SerialArmCarrierEvent(false);
@@ -424,12 +431,12 @@ TEST_F(Idle, RefreshWindowsIncludeTheirBoundsAndRefreshOnce) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.idle);
     CallerClockReset();
-    CallerInfo.LocalMode = 1;
+    SessionMode.LocalMode = 1;
     CheckInactivityAt(36000, 36000 + c.idle);
-    EXPECT_EQ(CallerInfo.LocalMode, c.refreshed ? 0 : 1);
-    CallerInfo.LocalMode = 1;
+    EXPECT_EQ(SessionMode.LocalMode, c.refreshed ? 0 : 1);
+    SessionMode.LocalMode = 1;
     CheckInactivityAt(36000, 36000 + c.idle);
-    EXPECT_EQ(CallerInfo.LocalMode, 1) << "a second refresh in the same window";
+    EXPECT_EQ(SessionMode.LocalMode, 1) << "a second refresh in the same window";
   }
   // The working line was looked at, never closed and opened again.
   EXPECT_FALSE(line.State().closed);
@@ -440,7 +447,7 @@ TEST_F(Idle, RefreshWindowsIncludeTheirBoundsAndRefreshOnce) {
 TEST_F(Idle, OutsideTheWindowsThePortIsLeftAlone) {
   CallerLine line;
   ASSERT_TRUE(line.Opened());
-  CallerInfo.LocalMode = 0;
+  SessionMode.LocalMode = 0;
   CallerInfo.ConnectSpeed = "2400";
   CallerInfo.ComPort = 1;
   SerialArmCarrierEvent(true);

@@ -39,7 +39,7 @@ class Sysop : public ::testing::Test {
   void SetUp() override {
     ResetDoorTerminal();
     CallerInfo = CallerInfoRecord{};
-    CallerInfo.LocalMode = 1;
+    SessionMode.LocalMode = 1;
     CallerInfo.ConnectSpeed = "LOCAL";
     CallerInfo.LocalDisplay = -1;
     CallerInfo.AnsiTerminal = -1;
@@ -310,7 +310,7 @@ class Ending : public Sysop {
 TEST_F(Ending, CarrierLostShowsTheNoticeLocallyOnly) {
   CallerLine line;
   ASSERT_TRUE(line.Opened());
-  CallerInfo.LocalMode = 0;
+  SessionMode.LocalMode = 0;
   CallerInfo.ConnectSpeed = "2400";
   EXPECT_TRUE(EndsProgram(CarrierLost));
   EXPECT_EQ(ConsoleRowText(10), kCarrierNotice);
@@ -332,7 +332,7 @@ TEST_F(Ending, NoSysopKeyRunsInsideTheCarrierLossEnding) {
     CallerLine line;
     ASSERT_TRUE(line.Opened());
     ResetDoorTerminal();
-    CallerInfo.LocalMode = 0;
+    SessionMode.LocalMode = 0;
     CallerInfo.ConnectSpeed = "2400";
     const HotKey key = c.key;
     HotKeyEnable(key, true);
@@ -356,7 +356,7 @@ TEST_F(Ending, CarrierLostWithTheDisplayOffShowsNothing) {
 TEST_F(Ending, DumpKeySendsTheCallerBackWithClosingMessages) {
   CallerLine line;
   ASSERT_TRUE(line.Opened());
-  CallerInfo.LocalMode = 0;
+  SessionMode.LocalMode = 0;
   CallerInfo.ConnectSpeed = "2400";
   EXPECT_TRUE(EndsProgram([] { HandleHotKey(HotKey::F8); }));
   EXPECT_NE(line.Received().find("Thank you for using"), std::string::npos);

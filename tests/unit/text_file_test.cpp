@@ -218,7 +218,7 @@ TEST_F(TextFileTest, ProbeAnsi) {
 }
 
 TEST_F(TextFileTest, ProbeInLocalModeSetsAnsiWithoutSending) {
-  CallerInfo.LocalMode = 1;
+  SessionMode.LocalMode = 1;
   CallerInfo.AnsiTerminal = 0;
   ProbeAnsi();
   EXPECT_EQ(CallerInfo.AnsiTerminal, -1);

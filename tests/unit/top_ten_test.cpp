@@ -1,6 +1,7 @@
 // The top-ten list: merging a caller's score, the data file and both
 // bulletins (against golden files written by hand), and the viewer.
 #include "bulletin/top_ten.h"
+#include "game/file_market.h"
 #include "platform/system_calls.h"
 
 #include <gtest/gtest.h>
@@ -59,6 +60,8 @@ class TopTenTest : public ::testing::Test {
     CallerInfo.DoorName = "Tickora";
     CallerInfo.FullName = "JANE DOE";
     TopTenBulletinName.clear();
+    UseGameJournalRules();
+    JournalCleanupReset();
   }
   void TearDown() override {
     fs::current_path(oldDir_);
@@ -269,7 +272,7 @@ class TopTenViewerTest : public TopTenTest {
     TopTenTest::SetUp();
     ConsoleReset();
     ConsoleClearKeys();
-    CallerInfo.LocalMode = 1;
+    SessionMode.LocalMode = 1;
     CallerInfo.LocalDisplay = -1;
     CallerInfo.AnsiTerminal = 0;
     CallerInfo.ColourGraphics = -1;
@@ -358,7 +361,7 @@ TEST_F(TopTenViewerTest, WithoutAskingTheListIsShownAtOnce) {
 TEST_F(TopTenViewerTest, DamagedOrMissingListIsToldToTheCaller) {
   CallerLine line;  // a remote caller, to hear the bell
   ASSERT_TRUE(line.Opened());
-  CallerInfo.LocalMode = 0;
+  SessionMode.LocalMode = 0;
   struct Case {
     const char* name;
     const char* data;  // nullptr: no data file
@@ -408,7 +411,7 @@ TEST_F(TopTenViewerDeathTest, MissingOrShortBulletinEndsTheProgram) {
     installList("T.BLT", dosText(std::vector<std::string>(std::max(c.bulletinLines, 0), "x")));
     if (c.bulletinLines < 0) fs::remove(dir_ + "/T.BLT");
     ResetDoorTerminal();
-    CallerInfo.LocalMode = 1;
+    SessionMode.LocalMode = 1;
     keys("\r");
     EXPECT_TRUE(EndsProgram([] { ShowTopTen("N"); }));
     EXPECT_NE(readFile("VANTORY.ERR").find(c.logged), std::string::npos) << readFile("VANTORY.ERR");

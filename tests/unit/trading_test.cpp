@@ -1,16 +1,24 @@
 // Trading: reading the answers, the checks of each trade in their order, the
-// trades themselves, and the dialogues as the caller receives them.
+// trades themselves, and the dialogues as the caller receives them, on the
+// market as the door directory's files hold it.
+#include "game/trading.h"
+
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "caller_line.h"
 #include "game/accounts.h"
+#include "game/file_market.h"
 #include "game/market.h"
+#include "game/market_store.h"
 #include "game/numbers.h"
 #include "game/session.h"
-#include "game/trading.h"
 #include "game_fixture.h"
+#include "platform/system_calls.h"
 
 namespace {
 
@@ -51,11 +59,18 @@ TEST(TradeMessages, CentreMessagePadsBothSides) {
   }
 }
 
-class TradeTest : public ::testing::Test {
+class TradeTest : public GameDirTest {
  protected:
   void SetUp() override {
+    GameDirTest::SetUp();
     MakeMarket();
     MakeAccount();
+  }
+  static void BuyShares(int16_t n, int32_t count) {
+    ASSERT_EQ(BuySharesOn(StockTable, PlayerAccount, n, count), 0);
+  }
+  static void SellShares(int16_t n, int32_t count) {
+    ASSERT_EQ(SellSharesOn(StockTable, PlayerAccount, n, count), 0);
   }
   // The caller holds `shares` of each of the first `companies` stocks.
   void Hold(int companies, int shares) {
@@ -211,6 +226,7 @@ TEST_F(DialogueTest, BuyWithARefusalThenAPurchase) {
   CallerLine line;
   ASSERT_TRUE(line.Opened());
   // "25" ends at two characters; then stock 3, 10 shares, and out.
+  StoreMarket();
   line.Type("253\r10\r0\r");
   BuyStocks();
   std::string sent = line.Received();
@@ -219,6 +235,10 @@ TEST_F(DialogueTest, BuyWithARefusalThenAPurchase) {
   EXPECT_EQ(StockTable[3].available, 990);
   EXPECT_EQ(StockTable[3].owners, 1);
   EXPECT_EQ(PlayerAccount.companyCount, 1);
+  // In the files the moment it was made.
+  EXPECT_EQ(StoredTable()[3].available, 990);
+  const int16_t held = StoredRecord(1).holdings[2].shares;
+  EXPECT_EQ(held, 10);
 
   const std::string refusal = std::string(19, ' ') + "Stock Numbers Are 1 Through 24!" + std::string(19, ' ');
   EXPECT_NE(sent.find(Esc("[21;5f") + Esc("[5;35;40m") + refusal + Esc("[0m")), std::string::npos) << sent;
@@ -243,6 +263,7 @@ TEST_F(DialogueTest, InfoShowsTheStockAndSalesCheckTheShares) {
   ASSERT_TRUE(line.Opened());
   StockTable[3].openingQuote = 33;
   NewsState.favorableStock = 3;
+  StoreMarket();
   line.Type("3\rinfo\r0\r");
   BuyStocks();
   std::string sent = line.Received();
@@ -257,6 +278,7 @@ TEST_F(DialogueTest, InfoShowsTheStockAndSalesCheckTheShares) {
   EXPECT_EQ(PlayerAccount.holdings[3].shares, 0);
 
   Hold(3, 10);
+  StoreMarket();
   // INFO reads as 0 at the sale prompt; 20 is too many; 10 sells all.
   line.Type("3\rinfo20\r10\r0\r");
   SellStocks();
@@ -270,6 +292,109 @@ TEST_F(DialogueTest, InfoShowsTheStockAndSalesCheckTheShares) {
   EXPECT_EQ(PlayerAccount.companyCount, 2);
   EXPECT_EQ(StockTable[3].owners, 0);
   EXPECT_EQ(PlayerAccount.cash, 10300);
+}
+
+// The door directory's market with another node's commit coming in just
+// before this node's trade, after the caller's answers were checked against
+// the screen.
+class OtherNodeFirst : public FileMarket {
+ public:
+  explicit OtherNodeFirst(std::function<void()> other) : other_(std::move(other)) {}
+  CommitResult CommitTrade(const TradeOrder& order) override {
+    if (other_) {
+      std::function<void()> other = std::move(other_);
+      other_ = nullptr;
+      other();
+    }
+    const CommitResult result = FileMarket::CommitTrade(order);
+    SystemCallsRestore();
+    return result;
+  }
+
+ private:
+  std::function<void()> other_;
+};
+
+// Another node's change of stock 3, as its commit leaves stock.dat.
+void ChangeStoredStock3(void (*change)(StockEntry&)) {
+  std::ifstream in("stock.dat", std::ios::binary);
+  const std::string text{std::istreambuf_iterator<char>(in), {}};
+  MarketHeaderRecord header;
+  StockTableRecord table;
+  ASSERT_EQ(ParseMarketInto(text, header, table), 0);
+  change(table[3]);
+  std::ofstream("stock.dat", std::ios::binary | std::ios::trunc) << MarketFileTextOf(header, table);
+}
+
+int failingFlock(int, int) {
+  errno = EIO;
+  return -1;
+}
+
+// What the market store refuses or cannot make is told on the trade screen
+// drawn again from the market as it is now, and the caller chooses again:
+// here the same stock, once more, which is then bought at the quote shown.
+TEST_F(DialogueTest, ATradeTheMarketRefusesIsToldOnTheScreenDrawnAgain) {
+  struct Case {
+    const char* what;
+    std::function<void()> other;
+    std::string message;
+    std::string colour;
+    std::string shown;      // on stock 3's row of the screen drawn again
+    std::string secondTry;  // typed after the refusal
+    int32_t cashAfter;
+    std::string logged;
+  } cases[] = {
+      {"the quote moved", [] { ChangeStoredStock3([](StockEntry& s) { s.quote = 32; }); },
+       "The Quote Of S3 Has Moved To 32!", "[5;37;40m", Esc("[9;13f") + Esc("[1;31;40m") + " 32",
+       "3\r10\r0\r", 10000 - 320, ""},
+      {"the last shares bought",
+       [] {
+         ChangeStoredStock3([](StockEntry& s) {
+           s.available = 0;
+           s.owners = 1;
+         });
+       },
+       "S3 Has No Shares Available!", "[5;35;40m", Esc("[9;27f") + Esc("[1;31;40m") + " 0", "0\r",
+       10000, ""},
+      {"the market could not be had", [] { Sys().flock = failingFlock; },
+       "The Market Could Not Be Read (Device I/O Error)", "[5;31;40m",
+       Esc("[9;27f") + Esc("[1;31;40m") + " 1000", "3\r10\r0\r", 10000 - 300,
+       "Vantory: ERROR #  57  in Line 0  ON "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CallerLine line;
+    ASSERT_TRUE(line.Opened());
+    ResetDoorTerminal();
+    MakeMarket();
+    MakeAccount();
+    StoreMarket();
+    std::remove("VANTORY.ERR");
+    SetMarketStore(std::make_unique<OtherNodeFirst>([&c] { c.other(); }));
+    line.Type("3\r10\r" + c.secondTry);
+    BuyStocks();
+    std::string sent = line.Received();
+    std::string padded = c.message;
+    CentreMessage(padded);
+    const size_t second =
+        sent.find("* Stock Purchase Screen *", sent.find("* Stock Purchase Screen *") + 1);
+    ASSERT_NE(second, std::string::npos) << sent;
+    const size_t message = sent.find(Esc(c.colour) + padded + Esc("[0m"), second);
+    EXPECT_NE(message, std::string::npos) << sent;
+    EXPECT_NE(sent.find("Enter Stock Number To Buy (0 = Exit)", message), std::string::npos);
+    // Nothing was made by the first try; the log has the failure alone.
+    EXPECT_LT(sent.find(c.shown, second), message);
+    EXPECT_LT(sent.find("Your Cash: $ 10000 ", second), message);
+    EXPECT_EQ(ReadFile("VANTORY.ERR").rfind(c.logged, 0), 0u) << ReadFile("VANTORY.ERR");
+    if (c.logged.empty()) {
+      EXPECT_EQ(ReadFile("VANTORY.ERR"), "");
+    }
+    EXPECT_EQ(PlayerAccount.cash, c.cashAfter);
+    const int32_t stored = StoredRecord(1).cash;
+    EXPECT_EQ(stored, c.cashAfter);
+    SetMarketStore(nullptr);
+  }
 }
 
 }  // namespace

@@ -27,9 +27,10 @@ TEST(UsageText, DescribesEveryOptionOnALineOfItsOwn) {
   const std::string text = UsageText();
   const std::vector<std::string> lines = linesOf(text);
   ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines[0], "Usage: tickora CONFIG [/N] [--stdio | --socket N] [--utf8]");
-  for (const char* option : {"CONFIG ", "/N ", "--stdio ", "--socket N ", "--utf8 ", "--help ",
-                             "--version "}) {
+  EXPECT_EQ(lines[0],
+            "Usage: tickora CONFIG [/N] [--stdio | --socket N | --connect ADDRESS] [--utf8]");
+  for (const char* option : {"CONFIG ", "/N ", "--stdio ", "--socket N ", "--connect ADDRESS",
+                             "--allow-host HOST", "--utf8 ", "--help ", "--version "}) {
     SCOPED_TRACE(option);
     EXPECT_TRUE(hasLineStartingWith(lines, option));
   }

@@ -119,22 +119,22 @@ std::string ClosingBytesAnsi(int row) {
   switch (row) {
     case 12:
       return "\r\n\r\n\x1b[14;1f\x1b[1;33;40m" + thanks + "\r\n\r\n\x1b[16;1f\x1b[1;36;40m" + wait +
-             "\x1b[16;60f\x1b[1;37;40m \r\n\r\n\r\n";
+             "\x1b[16;60f\x1b[1;37;40m \r\n\r\n\r\n\x1b[0m";
     case 13:
       return "\r\n\r\n\x1b[15;1f\x1b[1;33;40m" + thanks + "\r\n\r\n\x1b[17;1f\x1b[1;36;40m" + wait +
-             "\x1b[17;60f\x1b[1;37;40m \r\n\r\n\r\n";
+             "\x1b[17;60f\x1b[1;37;40m \r\n\r\n\r\n\x1b[0m";
     case 14:
       return "\r\n\r\n\x1b[16;1f\x1b[1;33;40m" + thanks + "\r\n\r\n\x1b[18;1f\x1b[1;36;40m" + wait +
-             "\x1b[18;60f\x1b[1;37;40m \r\n\r\n\r\n";
+             "\x1b[18;60f\x1b[1;37;40m \r\n\r\n\r\n\x1b[0m";
     case 16:
       return "\r\n\r\n\x1b[18;1f\x1b[1;33;40m" + thanks + "\r\n\r\n\x1b[20;1f\x1b[1;36;40m" + wait +
-             "\x1b[20;60f\x1b[1;37;40m \r\n\r\n\r\n";
+             "\x1b[20;60f\x1b[1;37;40m \r\n\r\n\r\n\x1b[0m";
     case 23:
       // Every line end on the last row scrolls the caller's 24-line screen
       // with a second one.
       return "\r\n\r\n\r\n\r\n\x1b[23;1f\x1b[1;33;40m" + thanks +
              "\r\n\r\n\r\n\r\n\x1b[23;1f\x1b[1;36;40m" + wait +
-             "\x1b[23;60f\x1b[1;37;40m \r\n\r\n\r\n\r\n\r\n\r\n";
+             "\x1b[23;60f\x1b[1;37;40m \r\n\r\n\r\n\r\n\r\n\r\n\x1b[0m";
     default:
       ADD_FAILURE() << "no closing bytes written down for row " << row;
       return "";

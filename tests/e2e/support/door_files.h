@@ -31,6 +31,7 @@ void WriteDoorConfig(DoorSession& session, const std::string& dropFileName,
 // The bytes of the closing messages from "Tickora" on "Test BBS", starting
 // with the exit's first line end, when the door's cursor was on the given
 // row as the exit began (12, 13, 14, 16 or 23 for an ANSI caller; 12, 13 or
-// 17 plain): literal bytes, one case per row a test ends on.
+// 17 plain): literal bytes, one case per row a test ends on. An ANSI
+// caller's end with the attributes reset.
 std::string ClosingBytesAnsi(int row);
 std::string ClosingBytesPlain(int row);

@@ -11,6 +11,7 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
@@ -197,7 +198,7 @@ DoorSession::~DoorSession() {
     int status = 0;
     waitpid(pid_, &status, 0);
   }
-  for (int fd : {callerMaster_, callerSlave_, sysopMaster_}) {
+  for (int fd : {callerMaster_, callerSlave_, sysopMaster_, listener_}) {
     if (fd >= 0) close(fd);
   }
   if (callerInput_ >= 0 && callerInput_ != callerMaster_) close(callerInput_);
@@ -333,6 +334,10 @@ bool DoorSession::start(const DoorLaunch& launch) {
 
   std::vector<std::string> args{binary};
   args.insert(args.end(), launch.args.begin(), launch.args.end());
+  if (!connectAddress_.empty()) {
+    args.push_back("--connect");
+    args.push_back(connectAddress_);
+  }
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -435,6 +440,7 @@ void DoorSession::feedSysop(const char* data, size_t size) {
 }
 
 void DoorSession::readAvailable(int timeoutMs) {
+  acceptDoor();
   pollfd fds[2];
   int n = 0;
   int callerIndex = -1;
@@ -496,6 +502,25 @@ bool DoorSession::waitForCallerBytes(std::string_view bytes, double timeoutSecon
     if (NowSeconds() >= end) return false;
     readAvailable(20);
   }
+}
+
+bool DoorSession::waitUntil(const std::function<bool()>& condition, double timeoutSeconds) {
+  double end = NowSeconds() + timeoutSeconds;
+  for (;;) {
+    if (condition()) return true;
+    if (NowSeconds() >= end) return false;
+    readAvailable(20);
+  }
+}
+
+bool DoorSession::waitForCallerUnread(size_t bytes, double timeoutSeconds) {
+  return waitUntil(
+      [&] {
+        int queued = 0;
+        return callerMaster_ >= 0 && ioctl(callerMaster_, FIONREAD, &queued) == 0 &&
+               static_cast<size_t>(queued) >= bytes;
+      },
+      timeoutSeconds);
 }
 
 bool DoorSession::waitForCallerText(std::string_view text, double timeoutSeconds, size_t fromOffset) {
@@ -649,6 +674,34 @@ bool loopbackConnection(int& callerEnd, int& doorEnd) {
   return ok && doorEnd >= 0;
 }
 
+// A listener where a BBS waits for its door: the Unix socket at the path,
+// or a TCP port on loopback when the path is empty; its address as the
+// door's --connect names it.
+bool listenFor(const std::string& socketPath, int& listener, std::string& address) {
+  if (!socketPath.empty()) {
+    listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un local{};
+    local.sun_family = AF_UNIX;
+    if (listener < 0 || socketPath.size() >= sizeof local.sun_path) return false;
+    std::memcpy(local.sun_path, socketPath.c_str(), socketPath.size() + 1);
+    address = socketPath;
+    return bind(listener, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0 &&
+           listen(listener, 1) == 0;
+  }
+  listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof local;
+  if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+      listen(listener, 1) != 0 ||
+      getsockname(listener, reinterpret_cast<sockaddr*>(&local), &length) != 0) {
+    return false;
+  }
+  address = "127.0.0.1:" + std::to_string(ntohs(local.sin_port));
+  return true;
+}
+
 }  // namespace
 
 bool DoorSession::prepareCallerLine(const DoorLaunch& launch, int& doorInput, int& doorOutput,
@@ -692,9 +745,31 @@ bool DoorSession::prepareCallerLine(const DoorLaunch& launch, int& doorInput, in
       callerInput_ = callerMaster_;
       telnet_ = std::make_unique<TelnetPeer>(launch.telnetManner);
       return true;
+    case CallerLine::ConnectTcp:
+    case CallerLine::ConnectUnix:
+      if (!listenFor(launch.line == CallerLine::ConnectUnix ? path("bbs.sock") : "", listener_,
+                     connectAddress_)) {
+        ADD_FAILURE() << "listener: " << std::strerror(errno);
+        return false;
+      }
+      return true;
     case CallerLine::SerialPort: break;
   }
   return true;
+}
+
+// The door's connection, taken as soon as it is there: from then on it is
+// the caller's line like any other.
+void DoorSession::acceptDoor() {
+  if (listener_ < 0) return;
+  pollfd entry{listener_, POLLIN, 0};
+  if (poll(&entry, 1, 0) <= 0) return;
+  const int fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+  if (fd < 0) return;
+  close(listener_);
+  listener_ = -1;
+  callerMaster_ = fd;
+  callerInput_ = fd;
 }
 
 // In the door's process, once its terminal (if any) is on 0, 1 and 2 and
@@ -736,7 +811,8 @@ void DoorSession::takeFromCaller(const char* data, size_t size) {
 void DoorSession::sendToCallerRaw(std::string_view bytes) { writeAll(callerInput_, bytes); }
 
 void DoorSession::resetCaller() {
-  if (callerLine_ == CallerLine::Socket && callerMaster_ >= 0) {
+  if ((callerLine_ == CallerLine::Socket || callerLine_ == CallerLine::ConnectTcp) &&
+      callerMaster_ >= 0) {
     linger abortive{1, 0};
     setsockopt(callerMaster_, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
   }

@@ -19,6 +19,7 @@
 #include <sys/types.h>
 #include <termios.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -46,6 +47,13 @@ enum class CallerLine {
   // the caller a telnet client (support/telnet_peer.h); the door's own
   // terminal is the sysop's.
   Socket,
+  // The door connects out to where the BBS listens: "--connect" and the
+  // address of a listener of the harness's are put after DoorLaunch::args,
+  // a TCP port on 127.0.0.1 or a Unix socket in the door directory. The
+  // bytes are the caller's as they are (the BBS would speak telnet on its
+  // side); the door's own terminal is the sysop's.
+  ConnectTcp,
+  ConnectUnix,
 };
 
 // What a test starts.
@@ -133,6 +141,9 @@ class DoorSession {
   bool waitForCallerBytes(std::string_view bytes, double timeoutSeconds, size_t fromOffset = 0);
   // Waits until the text shows on the sysop's screen (UTF-8).
   bool waitForSysopText(std::string_view text, double timeoutSeconds);
+  // Waits until the condition holds (checked between reads of both
+  // terminals), for what the screens show that no text says.
+  bool waitUntil(const std::function<bool()>& condition, double timeoutSeconds);
 
   // Everything the caller has received, raw; and its length so far, as a
   // mark for callerSince().
@@ -163,6 +174,9 @@ class DoorSession {
   // While paused, the caller's master is not read: the line fills up and the
   // door's sending blocks, as with a caller that stopped reading.
   void pauseCallerReading(bool paused) { callerPaused_ = paused; }
+  // While paused: waits until the line holds at least this many bytes the
+  // caller has not read, so the door is in the middle of sending.
+  bool waitForCallerUnread(size_t bytes, double timeoutSeconds);
   // The caller's side closes: the master and the harness's own slave.
   void hangUpCaller();
   void signalDoor(int sig);
@@ -178,7 +192,8 @@ class DoorSession {
   void sendToCallerRaw(std::string_view bytes);
   // The caller's telnet client on a socket, nullptr otherwise.
   const TelnetPeer* telnet() const { return telnet_.get(); }
-  // The connection ends with a reset (RST) instead of a close.
+  // The connection ends with a reset (RST) instead of a close (a socket or
+  // a TCP connection the door made).
   void resetCaller();
   // The caller's terminal settings now, on a StdioPty line (false otherwise).
   bool callerTerminal(termios& settings) const;
@@ -235,6 +250,10 @@ class DoorSession {
   CallerLine callerLine_ = CallerLine::SerialPort;
   int callerInput_ = -1;
   std::unique_ptr<TelnetPeer> telnet_;
+  // The listener the door connects to, until its connection is accepted.
+  int listener_ = -1;
+  std::string connectAddress_;
+  void acceptDoor();
 };
 
 // Monotonic seconds, for tests that pace themselves.

@@ -16,7 +16,7 @@
 // a file counts as the file; rename counts for its target): the call fails
 // with ENOSPC, EIO or EINTR, or a write writes half its bytes. Or the
 // caller hangs up (the pseudo-terminal's far end closes) just before the
-// n-th write to the line.
+// n-th write to the line. What the door gives the system log is kept.
 #pragma once
 
 #include <fcntl.h>
@@ -79,12 +79,13 @@ struct Step {
 };
 
 // What a run left: the exit status, what the caller received, what went to
-// standard error, the counted calls of the run in order (file, op), and the
-// number of writes to the line.
+// standard error and to the system log, the counted calls of the run in
+// order (file, op), and the number of writes to the line.
 struct RunResult {
   int status = -1;
   std::string received;
   std::string standardError;
+  std::string systemLog;
   std::vector<std::pair<int, int>> calls;
   int lineWrites = 0;
   bool EndedWithZero() const { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
@@ -116,6 +117,7 @@ struct Child {
   const std::vector<Step>* script = nullptr;
   size_t next = 0;
   FakeClock* clock = nullptr;
+  std::string systemLog;
 };
 
 inline Child& child() {
@@ -288,6 +290,8 @@ inline int countedRename(const char* from, const char* to) {
   return RealSystemCalls().rename(from, to);
 }
 
+inline void keptSyslog(int, const char* text) { child().systemLog += std::string(text) + "\n"; }
+
 inline void writeOut(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
@@ -405,6 +409,7 @@ inline PendingRun StartSession(const RunDirectory& dir, const std::vector<Step>&
     Sys().pwrite = detail::countedPwrite;
     Sys().fsync = detail::countedFsync;
     Sys().rename = detail::countedRename;
+    Sys().syslog = detail::keptSyslog;
     CommandLineText = dir.node() + "/door.cfg";
     const int code = RunDoorProgram(RunGameSession);
     detail::pump();
@@ -413,6 +418,7 @@ inline PendingRun StartSession(const RunDirectory& dir, const std::vector<Step>&
     detail::writeOut(out + "/received", c.received);
     detail::writeOut(out + "/calls", calls);
     detail::writeOut(out + "/lines", std::to_string(c.lineWrites));
+    detail::writeOut(out + "/syslog", c.systemLog);
     _exit(code);
   }
   return {pid, out};
@@ -430,6 +436,7 @@ inline RunResult FinishSession(const PendingRun& run, const int* reapedStatus = 
   }
   result.received = ReadAll(out + "/received");
   result.standardError = ReadAll(out + "/stderr");
+  result.systemLog = ReadAll(out + "/syslog");
   std::istringstream calls(ReadAll(out + "/calls"));
   for (int file, op; calls >> file >> op;) result.calls.emplace_back(file, op);
   result.lineWrites = std::atoi(ReadAll(out + "/lines").c_str());

@@ -1,8 +1,8 @@
-// Runs the unit tests. The door ends the program with exit code 0 when it
-// reports a run-time failure or finishes a session, so a test that reaches
-// one of those ends by mistake would otherwise pass unseen: a program that
-// ends before the tests have finished exits with code 1 instead. Death-test
-// children keep the exit codes their tests expect.
+// Runs the unit tests. The door's endings throw ProgramEnd, which a test
+// expects (EndsProgram) or GoogleTest reports as a failure. Anything that
+// still ends the process in the middle of a test (an exit() in the code under
+// test) would end it with exit code 0 and pass unseen, so a program that ends
+// before the tests have finished exits with code 1 instead.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -14,7 +14,7 @@ namespace {
 bool finished = false;
 
 void failWhenEndedEarly() {
-  if (finished || testing::internal::InDeathTestChild()) return;
+  if (finished) return;
   std::fflush(nullptr);
   static const char message[] = "\nThe program ended in the middle of a test.\n";
   ssize_t written = write(STDERR_FILENO, message, sizeof message - 1);

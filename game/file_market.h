@@ -1,0 +1,47 @@
+// The market as the door directory's files hold it: stock.dat and the
+// players' records in Users.Dat, shared by every node of the BBS. Each
+// operation takes the lock of the shared files, reads the files as they are
+// at that moment, applies the market's rules and, when anything changed,
+// writes what changed before it lets go: stock.dat alone replaced whole, or
+// stock.dat with the player's record (and at the end of a visit the top-ten
+// files) as one through the journal. The lock is held for that one operation
+// and never across the caller's input.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "game/accounts.h"
+#include "game/market_store.h"
+#include "platform/journal.h"
+
+class FileMarket : public MarketStore {
+ public:
+  CommitResult OpenVisit() override;
+  CommitResult Refresh() override;
+  CommitResult CommitSessionStart(const DrawSource& draw) override;
+  CommitResult CommitTrade(const TradeOrder& order) override;
+  CommitResult CommitTurn(const TurnInput& turn) override;
+  CommitResult CommitRestart(RestartKind kind) override;
+  CommitResult EndVisit(bool accountLoaded) override;
+};
+
+// The game's files in the door directory whose temporaries a killed save
+// may leave: stock.dat, the top-ten data file and the bulletins it names.
+std::vector<std::string> SharedGameFiles();
+
+// What a journal of the game may hold: the game's identity, and its files of
+// the door directory by their own names, stock.dat (198 values), Users.Dat
+// (records of 141 bytes, at most 32767), the top-ten data file and the two
+// bulletins it names when it is new, each bounded by what it can hold.
+// Bulletins named elsewhere are written on their own.
+JournalRules GameJournalRules();
+// Makes them the journal's rules (before the game first takes the lock).
+void UseGameJournalRules();
+
+// The account fields of a record as the game holds them, for the record's
+// number; the company count is the stocks it holds.
+PlayerAccountRecord AccountOfRecord(const PlayerRecord& record, int16_t recordNumber);
+// The record with the account's skill level, cash and holdings; its name,
+// date and stock value stay as they are.
+PlayerRecord RecordWithAccount(const PlayerRecord& record, const PlayerAccountRecord& account);

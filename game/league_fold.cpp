@@ -7,12 +7,9 @@
 #include <limits>
 #include <memory>
 
-#include "game/goal.h"
 #include "league/league_config.h"
 #include "platform/files.h"
 #include "records/conversions.h"
-
-const TradeRefusal kQuoteMovedRefusal{"The Quote Has Changed - Look Again And Try Again!", 15};
 
 namespace {
 
@@ -135,13 +132,18 @@ LeagueVerdict LeagueFold::apply(std::string_view subject, std::string_view data,
       StartSessionOn(header_, drawsOf(event, kSessionDraws));
       return applied();
     case LeagueEventKind::Restart: return restart(event);
-    case LeagueEventKind::Visit:
+    case LeagueEventKind::Visit: {
       // As stock.dat would hold it: one line, no double quote to split it.
       header_.lastPlayer = DosLineSafe(event.player);
       for (char& c : header_.lastPlayer) {
         if (c == '"') c = '\'';
       }
+      // A player who has ended a visit is one of the league's, traded or
+      // not: the league's top ten lists every one, as the board's does.
+      LeaguePlayer& player = players_[event.board][LeaguePlayerKey(event.player)];
+      if (player.name.empty()) player = {event.player, newAccount()};
       return applied();
+    }
     default: return refused("an event on the wrong subject");
   }
 }
@@ -217,14 +219,7 @@ PlayerAccountRecord LeagueFold::Account(const std::string& board, const std::str
 TradeRefusal LeagueFold::CheckTrade(const std::string& board, const std::string& player,
                                     const TradeOrder& order) const {
   if (order.stock < 1 || order.stock > kStockCount) return {"Stock Numbers Are 1 Through 24!", 13};
-  const PlayerAccountRecord account = Account(board, player);
-  const bool buy = order.side == TradeSide::Buy;
-  TradeRefusal refusal =
-      buy ? CheckBuyStockOn(table_, account, order.stock) : CheckSellStockOn(account, order.stock);
-  if (!refusal.message.empty()) return refusal;
-  if (table_[order.stock].quote != order.quote) return kQuoteMovedRefusal;
-  return buy ? CheckBuySharesOn(table_, account, order.stock, order.count)
-             : CheckSellSharesOn(account, order.stock, order.count);
+  return CheckTradeOn(table_, Account(board, player), order);
 }
 
 LeagueVerdict LeagueFold::trade(const LeagueEvent& event) {
@@ -239,10 +234,8 @@ LeagueVerdict LeagueFold::trade(const LeagueEvent& event) {
   }
   PlayerAccountRecord account = Account(event.board, event.player);
   StockTableRecord table = table_;
-  const int err = order.side == TradeSide::Buy
-                      ? BuySharesOn(table, account, order.stock, order.count)
-                      : SellSharesOn(table, account, order.stock, order.count);
-  if (err != 0) return refused(what + ": run-time error " + std::to_string(err));
+  if (const int err = MakeTradeOn(table, account, order); err != 0)
+    return refused(what + ": run-time error " + std::to_string(err));
   table_ = table;
   LeaguePlayer& player = players_[event.board][LeaguePlayerKey(event.player)];
   player.name = event.player;
@@ -267,26 +260,14 @@ LeagueVerdict LeagueFold::turn(const LeagueEvent& event) {
 
 LeagueVerdict LeagueFold::restart(const LeagueEvent& event) {
   PlayerAccountRecord account = Account(event.board, event.player);
-  if (event.restart == RestartKind::Goal) {
-    long long worth = account.cash;
-    for (int k = 1; k <= kStockCount; ++k) {
-      if (account.holdings[k].shares > 0) {
-        worth += static_cast<long long>(account.holdings[k].shares) * table_[k].quote;
-      }
-    }
-    if (worth < kGoalWorth) {
-      return refused("the goal of " + event.player + " of " + event.board + " is not reached");
-    }
+  const bool goal = event.restart == RestartKind::Goal;
+  if (goal && !GoalReachedOn(table_, account)) {
+    return refused("the goal of " + event.player + " of " + event.board + " is not reached");
   }
-  const long long skill =
-      static_cast<long long>(account.skillLevel) + (event.restart == RestartKind::Goal ? 1 : -1);
-  if (skill < -32768 || skill > 32767) return refused("a skill level out of range");
   StockTableRecord table = table_;
-  if (int err = RestartAccountOn(table, account); err != 0) {
+  if (int err = RestartWithSkillOn(table, account, goal ? 1 : -1); err != 0) {
     return refused("a restart of " + event.player + ": run-time error " + std::to_string(err));
   }
-  account.skillLevel = static_cast<int16_t>(skill);
-  RestartHighsAndLowsOn(table);
   table_ = table;
   LeaguePlayer& player = players_[event.board][LeaguePlayerKey(event.player)];
   player.name = event.player;

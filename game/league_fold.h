@@ -22,9 +22,6 @@
 #include "game/market.h"
 #include "game/market_rules.h"
 
-// A trade made at a quote the market no longer holds at the trade's place.
-extern const TradeRefusal kQuoteMovedRefusal;
-
 struct LeagueVerdict {
   bool applied = false;
   // A refused trade: the rules' message, with the figures at its place.

@@ -7,10 +7,12 @@
 #include <ctime>
 #include <map>
 
-#include "bulletin/top_ten.h"
 #include "door/events.h"
+#include "door/sysop_log.h"
 #include "game/accounts.h"
 #include "game/file_market.h"
+#include "game/league_bulletins.h"
+#include "game/market_view.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/journal.h"
@@ -19,19 +21,24 @@
 const char* const kLeagueFoldFileName = "LEAGUE.DAT";
 const char* const kLeagueLogFileName = "LEAGUE.LOG";
 const char* const kLeagueUnreachable = "The League's Market Cannot Be Reached Right Now";
+const char* const kLeagueNoAnswer = "No Answer From The League: Your Trade May Still Be Made";
+const char* const kLeagueNoMarketLine = "Sorry, the league's market cannot be reached just now.";
+const char* const kLeagueNoGameLine = "Sorry, the league has no game going just now.";
 
 namespace {
 
+constexpr const char* kBoardFoldFirstLine = "tickora-league-board 1";
 // The fold is saved now and then while visits go on, so that a board cut
 // off from its league shows a market of minutes ago, not of the morning.
 constexpr double kSaveEverySeconds = 60;
 // Between two publishes of an event the servers turned away.
 constexpr double kRetryPauseSeconds = 0.25;
 
-CommitResult unreachable() {
+CommitResult failedWith(const char* line, int error = 0) {
   CommitResult result;
   result.outcome = CommitOutcome::Failed;
-  result.failure = kLeagueUnreachable;
+  result.failure = line;
+  result.error = error;
   return result;
 }
 
@@ -57,26 +64,41 @@ std::string utcText(int64_t seconds) {
   return text;
 }
 
-// The game and sequence of a saved fold, from its first lines.
-void savedFoldPlace(const std::string& bytes, std::string& game, uint64_t& sequence) {
-  game.clear();
-  sequence = 0;
-  size_t at = bytes.find("\ngame=");
-  if (at != std::string::npos) game = bytes.substr(at + 6, bytes.find('\n', at + 1) - at - 6);
-  at = bytes.find("\nseq=");
-  if (at != std::string::npos) sequence = std::strtoull(bytes.c_str() + at + 5, nullptr, 10);
+bool isClockText(std::string_view text) {
+  // "mm-dd-yyyy hh:mm:ss"
+  if (text.size() != 19) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const bool digit = c >= '0' && c <= '9';
+    if (i == 2 || i == 5 ? c != '-' : i == 10 ? c != ' ' : i == 13 || i == 16 ? c != ':' : !digit) {
+      return false;
+    }
+  }
+  return true;
 }
 
-int32_t stockValueOf(const PlayerAccountRecord& account, const StockTableRecord& table) {
-  long long value = 0;
-  for (int k = 1; k <= kStockCount; ++k) {
-    if (account.holdings[k].shares > 0)
-      value += static_cast<long long>(account.holdings[k].shares) * table[k].quote;
-  }
-  return static_cast<int32_t>(std::min<long long>(value, 2147483647LL));
+std::string clockText() {
+  const ClockReading now = ReadClock();
+  return now.date + " " + now.time;
 }
 
 }  // namespace
+
+std::string BoardFoldText(const LeagueFold& fold, const std::string& currentAt) {
+  return std::string(kBoardFoldFirstLine) + "\ncurrent=" + currentAt + "\n" + fold.SnapshotText();
+}
+
+bool ReadBoardFold(std::string_view bytes, LeagueFold& fold, std::string& currentAt) {
+  const std::string head = std::string(kBoardFoldFirstLine) + "\ncurrent=";
+  if (bytes.substr(0, head.size()) != head) return false;
+  const size_t end = bytes.find('\n', head.size());
+  if (end == std::string_view::npos) return false;
+  const std::string_view at = bytes.substr(head.size(), end - head.size());
+  if (!at.empty() && !isClockText(at)) return false;
+  if (!fold.ReadSnapshot(bytes.substr(end + 1))) return false;
+  currentAt = std::string(at);
+  return true;
+}
 
 struct LeagueMarket::Pending {
   std::map<std::string, LeagueDelivery> published;
@@ -95,9 +117,15 @@ void LeagueMarket::take() {
         fold_.Apply(delivery.sequence, delivery.time, delivery.subject, delivery.data);
         break;
       case LeagueDelivery::Kind::Reading:
-        // Another game than the fold's, or a reading that leaves a gap
-        // after it: the fold starts again from what is read now.
-        if (delivery.id != fold_.Game() || delivery.sequence > fold_.Sequence() + 1) fold_.Reset();
+        // Another game than the fold's: the fold starts again from what is
+        // read now, the game's own event first. A reading that would leave
+        // a gap after the fold reads the game again from its start.
+        if (delivery.id != fold_.Game()) {
+          fold_.Reset();
+        } else if (delivery.sequence > fold_.Sequence() + 1) {
+          fold_.Reset();
+          link_->ReadFrom(0);
+        }
         // Caught up again once the fold reaches where the log stood then.
         readingSeen_ = true;
         readingLast_ = delivery.lastSequence;
@@ -112,6 +140,7 @@ void LeagueMarket::take() {
     const LeagueLinkStatus status = link_->Status();
     caughtUp_ = status.connected && status.reading;
   }
+  if (Reachable()) currentAt_ = clockText();
 }
 
 bool LeagueMarket::waitUntil(double deadline, const std::function<bool()>& done) {
@@ -154,6 +183,30 @@ LeagueLinkStatus LeagueMarket::LinkStatus() const {
   return link_ ? link_->Status() : LeagueLinkStatus{};
 }
 
+void LeagueMarket::noteReach() {
+  const bool reachable = Reachable();
+  if (reachable == toldReachable_) return;
+  toldReachable_ = reachable;
+  if (reachable) {
+    LogSysopNote("the league " + config_.league +
+                 " is reached again: its market is folded up to event " +
+                 std::to_string(fold_.Sequence()));
+    return;
+  }
+  const std::string problem = LinkStatus().problem;
+  LogSysopNote("the league " + config_.league + " cannot be reached" +
+               (problem.empty() ? "" : " (" + problem + ")") +
+               (fold_.HasGame()
+                    ? ": its callers see its market of " + currentAt_ + " and cannot trade"
+                    : ": this board has none of its market yet, its callers are sent back"));
+}
+
+CommitResult LeagueMarket::notReached() {
+  noteReach();
+  fillGlobals(false);
+  return failedWith(kLeagueUnreachable);
+}
+
 std::string LeagueMarket::newEventId() {
   static const unsigned long long started = [] {
     timespec now{};
@@ -179,54 +232,54 @@ std::string LeagueMarket::playerName() {
   return name_;
 }
 
-void LeagueMarket::fillGlobals(bool visitStart) {
-  MarketHeaderRecord header = fold_.Header();
-  const StockTableRecord& table = fold_.Table();
+PlayerAccountRecord LeagueMarket::accountNow() {
+  PlayerAccountRecord account = fold_.Account(config_.board, playerName());
+  account.recordNumber = PlayerAccount.recordNumber;
+  account.lastVisit = PlayerAccount.lastVisit;
+  account.companyCount = CompaniesHeldOn(account);
+  int32_t value = 0;
+  account.stockValue = StockValueOn(fold_.Table(), account, value) == 0 ? value : 0;
+  return account;
+}
+
+void LeagueMarket::fillGlobals(bool visitStart, bool keepVolatility) {
+  shownCurrent_ = Reachable() && fold_.HasGame();
+  shownAt_ = currentAt_;
   if (visitStart) {
+    // The visit's own values start from the market as it opens: the
+    // opening quotes and the averages its turns use.
+    MarketHeader = fold_.Header();
     float owners = 0;
     float trades = 0;
     for (int k = 1; k <= kStockCount; ++k) {
-      owners += table[k].owners;
-      trades += table[k].trades;
+      StockTable[k] = fold_.Table()[k];
+      StockTable[k].openingQuote = StockTable[k].quote;
+      owners += StockTable[k].owners;
+      trades += StockTable[k].trades;
     }
-    header.averageOwners = owners / kStockCount;
-    header.averageTrades = trades / kStockCount;
+    MarketHeader.averageOwners = owners / kStockCount;
+    MarketHeader.averageTrades = trades / kStockCount;
   } else {
-    header.averageOwners = MarketHeader.averageOwners;
-    header.averageTrades = MarketHeader.averageTrades;
+    AdoptMarket(fold_.Header(), fold_.Table(), keepVolatility);
   }
-  MarketHeader = header;
-  for (int k = 1; k <= kStockCount; ++k) {
-    StockEntry stock = table[k];
-    stock.openingQuote = visitStart ? stock.quote : StockTable[k].openingQuote;
-    StockTable[k] = stock;
-  }
-  const std::string name = playerName();
-  if (name.empty()) return;
-  const PlayerAccountRecord account = fold_.Account(config_.board, name);
-  PlayerAccount.skillLevel = account.skillLevel;
-  PlayerAccount.cash = account.cash;
-  PlayerAccount.holdings = account.holdings;
-  PlayerAccount.companyCount = account.companyCount;
-  PlayerAccount.stockValue = stockValueOf(account, fold_.Table());
+  if (!playerName().empty()) PlayerAccount = accountNow();
 }
 
-int LeagueMarket::putAccountRight(bool visitEnd) {
+std::string LeagueMarket::MarketNotice() const {
+  if (shownCurrent_) return "";
+  // "mm-dd-yyyy hh:mm" of the time the market shown was last the league's.
+  return "The League's Market Cannot Be Reached: Shown As Of " + shownAt_.substr(0, 16);
+}
+
+int LeagueMarket::putAccountRight() {
   const std::string name = playerName();
   if (name.empty() || !fold_.HasGame()) return 0;
   const long long offset = PlayerRecordOffset(PlayerAccount.recordNumber);
   PlayerRecord stored{};
   if (int err = ReadRecordAt(UserFile, offset, &stored, sizeof stored); err != 0) return err;
-  const PlayerAccountRecord account = fold_.Account(config_.board, name);
-  PlayerRecord wanted = stored;
-  wanted.skillLevel = account.skillLevel;
-  wanted.cash = account.cash;
-  wanted.stockValue = stockValueOf(account, fold_.Table());
-  for (int k = 1; k <= kStockCount; ++k) wanted.holdings[k - 1] = account.holdings[k];
-  if (visitEnd) {
-    const std::string date = ReadClock().date;
-    std::memcpy(wanted.lastVisit, date.data(), std::min(date.size(), sizeof wanted.lastVisit));
-  }
+  const PlayerAccountRecord account = accountNow();
+  PlayerRecord wanted = RecordWithAccount(stored, account);
+  wanted.stockValue = account.stockValue;
   if (std::memcmp(&stored, &wanted, sizeof wanted) == 0) return 0;
   SharedFilesLock lock;
   if (int err = lock.Take(); err != 0) return err;
@@ -238,55 +291,101 @@ int LeagueMarket::SaveFold() {
   SharedFilesLock lock;
   if (int err = lock.Take(); err != 0) return err;
   std::string bytes;
-  std::string game;
-  uint64_t sequence = 0;
-  if (ReadWholeFile(kLeagueFoldFileName, bytes) == 0) savedFoldPlace(bytes, game, sequence);
-  const bool newer = game != fold_.Game() || fold_.Sequence() > sequence;
+  LeagueFold saved(config_.league);
+  std::string savedAt;
+  const bool readable =
+      ReadWholeFile(kLeagueFoldFileName, bytes) == 0 && ReadBoardFold(bytes, saved, savedAt);
+  const bool sameGame = readable && saved.Game() == fold_.Game();
+  const bool newer = !sameGame || fold_.Sequence() > saved.Sequence();
   // Every node of the board folds the same refusals: the one that saves
   // first logs them, and the sequence in the file keeps the others from
   // logging them again.
   std::string log;
   for (const LeagueRefusal& refusal : fold_.TakeRefusals()) {
-    if (game == fold_.Game() && refusal.sequence <= sequence) continue;
+    if (sameGame && refusal.sequence <= saved.Sequence()) continue;
     log += utcText(refusal.time) + "  " + refusal.line + "\r\n";
   }
   if (!log.empty()) {
     if (int err = AppendToFile(kLeagueLogFileName, log); err != 0) return err;
   }
   lastSave_ = MonotonicSeconds();
-  if (!newer) return 0;
-  return WriteFileAtomically(kLeagueFoldFileName, fold_.SnapshotText());
+  savedSequence_ = std::max(fold_.Sequence(), sameGame ? saved.Sequence() : 0);
+  if (newer || DosFileLength(kLeagueBulletinName) < 0 ||
+      DosFileLength(kLeagueAnsiBulletinName) < 0) {
+    if (int err = WriteLeagueBulletins(fold_, ReadClock()); err != 0) return err;
+  }
+  // The time it is from moves on while the league is reached, events or
+  // not (it is the last moment this board was caught up).
+  if (!newer && (savedAt == currentAt_ || !Reachable())) return 0;
+  return WriteFileAtomically(kLeagueFoldFileName, BoardFoldText(fold_, currentAt_));
 }
 
 CommitResult LeagueMarket::OpenVisit() {
   if (!link_) {
+    {
+      // The first take of a run also clears what killed saves left beside
+      // the board's files.
+      std::vector<std::string> files = SharedGameFiles();
+      for (const char* name : {kLeagueFoldFileName, kLeagueBulletinName, kLeagueAnsiBulletinName}) {
+        files.push_back(name);
+      }
+      SharedFilesLock lock;
+      if (int err = lock.Take(files); err != 0) {
+        CommitResult result = failedWith(kLeagueNoMarketLine, err);
+        return result;
+      }
+    }
     std::string bytes;
-    if (ReadWholeFile(kLeagueFoldFileName, bytes) == 0 && !fold_.ReadSnapshot(bytes)) fold_.Reset();
-    LeagueResumePoint resume{fold_.Game(), fold_.Sequence() + 1};
-    link_ = std::make_unique<LeagueLink>(config_, resume);
+    if (ReadWholeFile(kLeagueFoldFileName, bytes) == 0)
+      (void)ReadBoardFold(bytes, fold_, currentAt_);
+    link_ = std::make_unique<LeagueLink>(config_,
+                                         LeagueResumePoint{fold_.Game(), fold_.Sequence() + 1});
   }
-  const bool caught = CatchUp(kLeagueOpenSeconds);
+  // Caught up, or every server tried and none reached: a board that cannot
+  // reach its league opens at once with the market it folded last.
+  const double deadline = MonotonicSeconds() + kLeagueOpenSeconds;
+  const unsigned rounds = link_->Status().rounds;
+  (void)waitUntil(deadline, [&] {
+    const LeagueLinkStatus status = link_->Status();
+    return caughtUp_ || (status.rounds > rounds && !status.connected);
+  });
   fillGlobals(true);
-  if (!caught || !fold_.HasGame()) return unreachable();
+  if (!fold_.HasGame()) {
+    noteReach();
+    return failedWith(Reachable() ? kLeagueNoGameLine : kLeagueNoMarketLine);
+  }
+  if (!Reachable()) {
+    noteReach();
+    return {};
+  }
   if (int err = SaveFold(); err != 0) {
-    CommitResult failed = unreachable();
-    failed.error = err;
-    return failed;
+    CommitResult result;
+    result.error = err;
+    return result;
   }
   return {};
 }
 
 CommitResult LeagueMarket::Refresh() {
   take();
-  fillGlobals(false);
-  if (!Reachable() || !fold_.HasGame()) return unreachable();
-  if (int err = putAccountRight(false); err != 0) {
-    CommitResult failed = unreachable();
-    failed.error = err;
-    return failed;
+  if (!Reachable() && link_ && link_->Status().connected) {
+    // Connected again and reading the log from where it left off: the
+    // screen waits a moment for what was missed.
+    (void)waitUntil(MonotonicSeconds() + kLeagueRefreshSeconds, [this] { return Reachable(); });
   }
-  if (MonotonicSeconds() - lastSave_ >= kSaveEverySeconds) (void)SaveFold();
-  return {};
+  if (!Reachable() || !fold_.HasGame()) return notReached();
+  noteReach();
+  fillGlobals(false);
+  // The market is had; a record or a save that fails is logged. The board
+  // keeps what it folds: a board cut off a moment later shows its callers
+  // this market.
+  CommitResult result;
+  result.error = putAccountRight();
+  if (result.error == 0 &&
+      (fold_.Sequence() > savedSequence_ || MonotonicSeconds() - lastSave_ >= kSaveEverySeconds)) {
+    result.error = SaveFold();
+  }
+  return result;
 }
 
 CommitResult LeagueMarket::publish(LeagueEvent event, LeagueVerdict& verdict) {
@@ -297,68 +396,77 @@ CommitResult LeagueMarket::publish(LeagueEvent event, LeagueVerdict& verdict) {
   const double deadline = MonotonicSeconds() + kLeagueCommitSeconds;
   pending_->published.clear();
   uint64_t stored = 0;
+  // Whether a copy went out whose fate is not known: the log may hold it.
+  bool uncertain = false;
   // The same id every time: a copy the servers stored already while their
   // answer was lost is not stored again.
   while (stored == 0) {
     link_->Publish(config_.BoardSubject(), data, id);
+    // No answer at all in time: the copy may have gone out.
     if (!waitUntil(deadline, [&] { return pending_->published.count(id) != 0; }))
-      return unreachable();
+      return failedWith(kLeagueNoAnswer);
     const LeagueDelivery answer = pending_->published[id];
     pending_->published.erase(id);
+    uncertain = uncertain || answer.uncertain;
     if (answer.error.empty() && answer.sequence != 0) {
       stored = answer.sequence;
     } else {
       const double pause = std::min(deadline, MonotonicSeconds() + kRetryPauseSeconds);
       (void)waitUntil(pause, [] { return false; });
-      if (MonotonicSeconds() >= deadline) return unreachable();
+      if (MonotonicSeconds() >= deadline)
+        return failedWith(uncertain ? kLeagueNoAnswer : kLeagueUnreachable);
     }
   }
-  if (!waitUntil(deadline, [&] { return fold_.Sequence() >= stored; })) return unreachable();
-  if (!fold_.TakeVerdict(stored, verdict)) return unreachable();
+  // Stored: the verdict is the fold's, and only the fold's wait is left.
+  if (!waitUntil(deadline, [&] { return fold_.Sequence() >= stored; }))
+    return failedWith(kLeagueNoAnswer);
+  if (!fold_.TakeVerdict(stored, verdict)) return failedWith(kLeagueNoAnswer);
   return {};
 }
 
-CommitResult LeagueMarket::CommitTrade(const TradeOrder& order) {
-  const std::string name = playerName();
-  if (!readyToCommit() || !fold_.HasGame() || name.empty()) {
-    fillGlobals(false);
-    return unreachable();
-  }
+CommitResult LeagueMarket::commitAccountEvent(LeagueEvent event) {
+  event.player = playerName();
+  if (!readyToCommit() || !fold_.HasGame() || event.player.empty()) return notReached();
   // A trade the market as folded now refuses is refused without a word to
   // the league: the log's verdict could be no other unless someone trades
   // first, and then it is still a refusal.
-  if (TradeRefusal refusal = fold_.CheckTrade(config_.board, name, order);
-      !refusal.message.empty()) {
-    fillGlobals(false);
-    return refusedWith(refusal);
+  if (event.kind == LeagueEventKind::Trade) {
+    if (TradeRefusal refusal = fold_.CheckTrade(config_.board, event.player, event.order);
+        !refusal.message.empty()) {
+      fillGlobals(false);
+      return refusedWith(refusal);
+    }
   }
-  LeagueEvent event;
-  event.kind = LeagueEventKind::Trade;
-  event.player = name;
-  event.order = order;
   LeagueVerdict verdict;
   CommitResult result = publish(event, verdict);
   fillGlobals(false);
   if (!result.Made()) return result;
-  if (!verdict.applied) {
-    if (verdict.refusal.message.empty()) return unreachable();
-    return refusedWith(verdict.refusal);
-  }
-  if (int err = putAccountRight(false); err != 0) {
-    // The trade is made in the log; the next Refresh writes the record.
-    result.error = err;
-  }
+  if (!verdict.applied) return refusedWith(verdict.refusal);
+  // The event is made in the log; a record not written now is put right
+  // by the next screen.
+  result.error = putAccountRight();
   return result;
 }
 
+CommitResult LeagueMarket::CommitTrade(const TradeOrder& order) {
+  LeagueEvent event;
+  event.kind = LeagueEventKind::Trade;
+  event.order = order;
+  return commitAccountEvent(event);
+}
+
+CommitResult LeagueMarket::CommitRestart(RestartKind kind) {
+  LeagueEvent event;
+  event.kind = LeagueEventKind::Restart;
+  event.restart = kind;
+  return commitAccountEvent(event);
+}
+
 CommitResult LeagueMarket::commitMarketEvent(const LeagueEvent& event) {
-  if (!readyToCommit() || !fold_.HasGame()) {
-    fillGlobals(false);
-    return unreachable();
-  }
+  if (!readyToCommit() || !fold_.HasGame()) return notReached();
   LeagueVerdict verdict;
   CommitResult result = publish(event, verdict);
-  fillGlobals(false);
+  fillGlobals(false, event.kind != LeagueEventKind::Session);
   return result;
 }
 
@@ -380,29 +488,10 @@ CommitResult LeagueMarket::CommitSessionStart(const DrawSource& draw) {
   return commitMarketEvent(event);
 }
 
-CommitResult LeagueMarket::CommitRestart(RestartKind kind) {
-  const std::string name = playerName();
-  if (!readyToCommit() || !fold_.HasGame() || name.empty()) {
-    fillGlobals(false);
-    return unreachable();
-  }
-  LeagueEvent event;
-  event.kind = LeagueEventKind::Restart;
-  event.player = name;
-  event.restart = kind;
-  LeagueVerdict verdict;
-  CommitResult result = publish(event, verdict);
-  fillGlobals(false);
-  if (!result.Made()) return result;
-  if (!verdict.applied) return refusedWith(verdict.refusal);
-  if (int err = putAccountRight(false); err != 0) result.error = err;
-  return result;
-}
-
 CommitResult LeagueMarket::EndVisit(bool accountLoaded) {
   take();
-  const std::string name = playerName();
-  if (accountLoaded && !name.empty() && Reachable() && fold_.HasGame()) {
+  const std::string name = accountLoaded ? playerName() : "";
+  if (!name.empty() && Reachable() && fold_.HasGame()) {
     LeagueEvent event;
     event.kind = LeagueEventKind::Visit;
     event.player = name;
@@ -411,43 +500,23 @@ CommitResult LeagueMarket::EndVisit(bool accountLoaded) {
   }
   fillGlobals(false);
   CommitResult result;
-  if (accountLoaded && fold_.HasGame()) {
+  if (!name.empty() && fold_.HasGame()) {
     // The board's own top ten and the player's record as one, as a visit
-    // of the single-board game ends.
+    // of the single-board game ends; the league's market has no file here.
     SharedFilesLock lock;
-    int err = lock.Take(SharedGameFiles());
-    TopTenFiles files;
+    PlayerRecord record{};
+    PlayerAccountRecord account = accountNow();
+    int err = lock.Take();
     if (err == 0)
-      err = MergeTopTen(static_cast<double>(PlayerAccount.skillLevel), ReadClock(), files);
-    if (err == 0) {
-      Journal journal = TopTenJournal(files);
-      PlayerRecord record{};
-      const long long offset = PlayerRecordOffset(PlayerAccount.recordNumber);
-      err = ReadRecordAt(UserFile, offset, &record, sizeof record);
-      if (err == 0) {
-        const PlayerAccountRecord account = fold_.Account(config_.board, name);
-        record.skillLevel = account.skillLevel;
-        record.cash = account.cash;
-        record.stockValue = stockValueOf(account, fold_.Table());
-        for (int k = 1; k <= kStockCount; ++k) record.holdings[k - 1] = account.holdings[k];
-        const std::string date = ReadClock().date;
-        std::memcpy(record.lastVisit, date.data(), std::min(date.size(), sizeof record.lastVisit));
-        journal.push_back(
-            JournalRecord(ResolveDosPath(kUserFileName), offset,
-                          std::string(reinterpret_cast<const char*>(&record), sizeof record)));
-        err = CommitJournal(journal).error;
-      }
-    }
-    lock.Release();
-    if (err != 0) {
-      result.outcome = CommitOutcome::Failed;
-      result.error = err;
-      return result;
-    }
+      err =
+          ReadRecordAt(UserFile, PlayerRecordOffset(account.recordNumber), &record, sizeof record);
+    if (err != 0) return failedWith(kLeagueUnreachable, err);
+    result = CommitEnding(&account, record, [this](Journal&, StockTableRecord& table) {
+      table = fold_.Table();
+      return 0;
+    });
+    if (result.Made()) PlayerAccount = account;
   }
-  if (int err = SaveFold(); err != 0) {
-    result.outcome = CommitOutcome::Failed;
-    result.error = err;
-  }
+  if (int err = SaveFold(); err != 0 && result.error == 0) result.error = err;
   return result;
 }

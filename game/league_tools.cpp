@@ -91,7 +91,8 @@ bool check(const LeagueConfig& config, std::string& out) {
   }
   std::string bytes;
   LeagueFold fold(config.league);
-  if (ReadWholeFile(kLeagueFoldFileName, bytes) != 0 || !fold.ReadSnapshot(bytes)) {
+  std::string currentAt;
+  if (ReadWholeFile(kLeagueFoldFileName, bytes) != 0 || !ReadBoardFold(bytes, fold, currentAt)) {
     out +=
         "      this board has folded nothing yet: its next visit reads the game from its start\n";
   } else if (fold.Game() != game) {
@@ -102,7 +103,11 @@ bool check(const LeagueConfig& config, std::string& out) {
     const uint64_t behind =
         facts.lastSequence > fold.Sequence() ? facts.lastSequence - fold.Sequence() : 0;
     out += "      this board's fold is at event " + std::to_string(fold.Sequence()) + ", " +
-           std::to_string(behind) + " behind the log\n";
+           std::to_string(behind) + " behind the log, last caught up at " + currentAt + "\n";
+    const std::string problem = fold.InvariantProblem();
+    say(problem.empty(), problem.empty()
+                             ? "this board's fold: every stock's shares add up to those issued"
+                             : "this board's fold does not add up: " + problem);
     bool member = false;
     for (const std::string& board : fold.Boards()) member = member || board == config.board;
     say(member, member ? "this board is one of the game's boards"

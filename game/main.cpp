@@ -10,6 +10,7 @@
 #include "door/error_report.h"
 #include "door/state.h"
 #include "game/league_tools.h"
+#include "game/market_store.h"
 #include "game/session.h"
 #include "game/usage.h"
 #include "platform/descriptors.h"
@@ -22,7 +23,8 @@ namespace {
 // is that same line.
 void refuse(const ProgramArguments& arguments) {
   const bool callerOnStdio = arguments.options.line == CallerLineKind::Stdio;
-  if (callerOnStdio && (SameFile(STDERR_FILENO, STDIN_FILENO) || SameFile(STDERR_FILENO, STDOUT_FILENO))) {
+  if (callerOnStdio &&
+      (SameFile(STDERR_FILENO, STDIN_FILENO) || SameFile(STDERR_FILENO, STDOUT_FILENO))) {
     return;
   }
   WriteAll(STDERR_FILENO, "tickora: " + arguments.problem + "\n" + UsageText());
@@ -45,7 +47,11 @@ int run(int argc, char** argv) {
   }
   CommandLineText = arguments.commandLineText;
   DoorOptions = arguments.options;
-  return RunDoorProgram(RunGameSession);
+  const int exitCode = RunDoorProgram(RunGameSession);
+  // A league's connection is closed while the program still runs: the
+  // client library's own ending at exit comes before any static's.
+  SetMarketStore(nullptr);
+  return exitCode;
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include <fcntl.h>
 #include <nats/nats.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,6 +37,7 @@ constexpr int kRequestMilliseconds = 3000;
 constexpr int kPublishMilliseconds = 2000;
 // Between two rounds of attempts while the league cannot be reached.
 constexpr auto kRetryPause = std::chrono::milliseconds(1000);
+constexpr int kReadFailuresBeforeNewConnection = 3;
 // The ordered consumer's heartbeat: how soon a lost server is noticed and
 // the consumer made again on another (each heartbeat wakes the client's
 // reading thread, never the door's).
@@ -86,6 +88,8 @@ struct LeagueLink::State {
   std::thread worker;
 
   // The worker's own.
+  // The game the last reading was of ("" before the first).
+  std::string readingGame;
   natsOptions* options = nullptr;
   natsConnection* connection = nullptr;
   jsCtx* jetStream = nullptr;
@@ -187,6 +191,7 @@ void onPublished(jsCtx*, natsMsg* msg, jsPubAck* ack, jsPubAckErr* error, void* 
     delivery.error = error != nullptr && error->ErrText != nullptr
                          ? error->ErrText
                          : (error != nullptr ? natsStatus_GetText(error->Err) : "no answer");
+    delivery.uncertain = error == nullptr || (error->ErrCode == 0 && error->Err == NATS_TIMEOUT);
   }
   natsMsg_Destroy(msg);
   state->deliver(std::move(delivery));
@@ -226,14 +231,16 @@ bool LeagueLink::State::connect() {
     jsOpts.PublishAsync.AckHandlerClosure = this;
     s = natsConnection_JetStream(&jetStream, connection, &jsOpts);
   }
-  if (s != NATS_OK) {
-    const std::string problem = "the league cannot be reached: " + statusText(s);
-    closeAll();
-    setStatus(false, false, problem);
-    return false;
-  }
-  setStatus(true, false, "");
-  return true;
+  const bool reached = s == NATS_OK;
+  const std::string problem = reached ? "" : "the league cannot be reached: " + statusText(s);
+  if (!reached) closeAll();
+  std::lock_guard<std::mutex> lock(mutex);
+  status.connected = reached;
+  status.reading = false;
+  status.problem = problem;
+  ++status.rounds;
+  notifyLocked();
+  return reached;
 }
 
 bool LeagueLink::State::startReading(uint64_t nextSequence) {
@@ -267,22 +274,23 @@ bool LeagueLink::State::startReading(uint64_t nextSequence) {
     const char* id = nullptr;
     if (natsMsgHeader_Get(game, "Nats-Msg-Id", &id) == NATS_OK && id != nullptr) reading.id = id;
     natsMsg_Destroy(game);
-  } else if (s != NATS_NOT_FOUND && code != JSNoMessageFoundErr) {
+  } else if (code != JSNoMessageFoundErr) {
+    // Only the stream's own answer that the subject holds nothing means
+    // that the league has no game: a stream that is electing its leader
+    // after a lost server answers "not found" too, and a board that took
+    // that for a game's end would fold nothing more.
     setStatus(true, false, "the league's game cannot be read: " + statusText(s));
     return false;
   }
   // Where the fold left off, when it was a fold of this game and the log
   // still reaches that far; otherwise the game from its own event.
   uint64_t start = gameSequence == 0 ? 1 : gameSequence;
-  if (nextSequence == 0) {
-    std::lock_guard<std::mutex> lock(mutex);
-    if (!resume.gameId.empty() && resume.gameId == reading.id && resume.nextSequence > start &&
-        resume.nextSequence <= last + 1) {
-      start = resume.nextSequence;
-    }
-  } else if (nextSequence > start && nextSequence <= last + 1) {
-    start = nextSequence;
-  }
+  const std::string known = readingGame.empty() ? resume.gameId : readingGame;
+  const uint64_t from = nextSequence != 0     ? nextSequence
+                        : readingGame.empty() ? resume.nextSequence
+                                              : 0;
+  if (!known.empty() && known == reading.id && from > start && from <= last + 1) start = from;
+  readingGame = reading.id;
   reading.sequence = start;
 
   jsSubOptions sub;
@@ -293,13 +301,11 @@ bool LeagueLink::State::startReading(uint64_t nextSequence) {
   sub.Config.OptStartSeq = start;
   sub.Config.Heartbeat = kHeartbeatNanoseconds;
   {
-    // The queue is emptied of what an earlier reading left: the door folds
-    // from this delivery on.
+    // What an earlier reading queued stays, in order, before this one: the
+    // door folds it first, and the events from `start` on come after (an
+    // event queued twice is folded once).
     std::lock_guard<std::mutex> lock(mutex);
-    queue.erase(std::remove_if(
-                    queue.begin(), queue.end(),
-                    [](const LeagueDelivery& d) { return d.kind == LeagueDelivery::Kind::Event; }),
-                queue.end());
+    lastQueued = start - 1;
     droppedFrom = 0;
     queue.push_back(reading);
     notifyLocked();
@@ -357,14 +363,25 @@ void LeagueLink::State::closeAll() {
 void LeagueLink::State::run() {
   bool reading = false;
   uint64_t readFrom = 0;
+  int readFailures = 0;
   std::unique_lock<std::mutex> lock(mutex);
   while (!stopping) {
     if (connection == nullptr || !reading) {
+      // Reading from after the last event queued, once there is one.
+      const uint64_t from = readFrom != 0 ? readFrom : lastQueued != 0 ? lastQueued + 1 : 0;
       lock.unlock();
       if (connection == nullptr && connect()) reading = false;
       if (connection != nullptr) {
-        reading = startReading(readFrom);
+        reading = startReading(from);
+        readFailures = reading ? 0 : readFailures + 1;
         if (reading) readFrom = 0;
+        // A connection that cannot read the log round after round (one
+        // the client kept through a server's loss whose answers no longer
+        // come) is given up for a new one.
+        if (readFailures >= kReadFailuresBeforeNewConnection) {
+          closeAll();
+          readFailures = 0;
+        }
       }
       lock.lock();
       if (connection == nullptr || !reading) {
@@ -383,7 +400,11 @@ void LeagueLink::State::run() {
             readFrom = command.sequence;
           }
         }
-        commandsReady.wait_for(lock, kRetryPause, [this] { return stopping; });
+        // Against the wall clock: a deadline on the steady clock is absolute
+        // for the kernel, and a clock made to run fast (the tests' faked
+        // time) would put it years away.
+        commandsReady.wait_until(lock, std::chrono::system_clock::now() + kRetryPause,
+                                 [this] { return stopping; });
         continue;
       }
     }
@@ -423,8 +444,15 @@ LeagueLink::LeagueLink(const LeagueConfig& config, const LeagueResumePoint& resu
     std::lock_guard<std::mutex> lock(linksMutex);
     ++linksAlive;
   }
+  // The worker and the client's threads it starts take no signal: the
+  // door's handlers run on the door's own thread alone.
+  sigset_t all;
+  sigset_t before;
+  sigfillset(&all);
+  Sys().sigprocmask(SIG_BLOCK, &all, &before);
   State* state = state_.get();
   state_->worker = std::thread([state] { state->run(); });
+  Sys().sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 LeagueLink::~LeagueLink() {

@@ -41,6 +41,9 @@ struct LeagueDelivery {
   std::string id;
   bool duplicate = false;
   std::string error;
+  // Published with an error: the copy went out and its answer was lost on
+  // the way (the log may hold it), rather than turned away or never sent.
+  bool uncertain = false;
   // Reading: the stream's last sequence when reading began (the board has
   // caught up once it has folded that far).
   uint64_t lastSequence = 0;
@@ -57,6 +60,9 @@ struct LeagueLinkStatus {
   bool connected = false;  // a server of the league is reached
   bool reading = false;    // and the log is being read
   std::string problem;     // the latest failure, as the client told it ("" none)
+  // Rounds of connecting (every server tried once) that ended, reached or
+  // not: after the first a board knows whether the league answers.
+  unsigned rounds = 0;
 };
 
 class LeagueLink {

@@ -134,9 +134,8 @@ TEST_F(Fold, RefusesWhatNoBoardMayApply) {
        "You Requested More Shares Than Are Available!"},
       {"a quote nobody was shown", subjectOf("ALPHA"),
        tradeEvent("ALPHA", "Ann", TradeSide::Buy, 1, 1, 11),
-       "purchase of 1 of stock 1 by Ann of ALPHA: The Quote Has Changed - Look Again And Try "
-       "Again!",
-       kQuoteMovedRefusal.message},
+       "purchase of 1 of stock 1 by Ann of ALPHA: The Quote Of S1 Has Moved To 10!",
+       "The Quote Of S1 Has Moved To 10!"},
       {"past the cash", subjectOf("ALPHA"),
        tradeEvent("ALPHA", "Ann", TradeSide::Buy, 24, 9999, 240),
        "purchase of 9999 of stock 24 by Ann of ALPHA: You Don't Have Enough Cash For This "

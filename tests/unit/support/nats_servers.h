@@ -261,7 +261,9 @@ class Gate {
 class Relay {
  public:
   explicit Relay(int target) : target_(target) {
-    listener_ = socket(AF_INET, SOCK_STREAM, 0);
+    // Close on exec, every socket of it: a door or a server the test starts
+    // later must not keep a connection open that the relay cuts.
+    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     int one = 1;
     setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     sockaddr_in address = Loopback(0);
@@ -314,11 +316,11 @@ class Relay {
       if (poll(fds.data(), fds.size(), 50) <= 0) continue;
       std::lock_guard<std::mutex> lock(mutex_);
       if (fds[0].revents & POLLIN) {
-        int client = accept(listener_, nullptr, nullptr);
+        int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
         if (client >= 0 && cut_) {
           close(client);
         } else if (client >= 0) {
-          int server = socket(AF_INET, SOCK_STREAM, 0);
+          int server = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
           sockaddr_in address = Loopback(target_);
           if (connect(server, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
             pairs_.emplace_back(client, server);

@@ -118,7 +118,8 @@ std::string LeagueSession::LastGame(std::string& id, uint64_t& sequence) {
   return "";
 }
 
-std::string LeagueSession::ReadEvent(uint64_t sequence, std::string& subject, std::string& data) {
+std::string LeagueSession::ReadEvent(uint64_t sequence, std::string& subject, std::string& data,
+                                     std::string* id) {
   natsMsg* msg = nullptr;
   jsErrCode code = static_cast<jsErrCode>(0);
   natsStatus s =
@@ -127,6 +128,10 @@ std::string LeagueSession::ReadEvent(uint64_t sequence, std::string& subject, st
   subject = natsMsg_GetSubject(msg);
   const char* bytes = natsMsg_GetData(msg);
   data.assign(bytes != nullptr ? bytes : "", static_cast<size_t>(natsMsg_GetDataLength(msg)));
+  const char* value = nullptr;
+  if (id != nullptr) {
+    *id = natsMsgHeader_Get(msg, "Nats-Msg-Id", &value) == NATS_OK && value != nullptr ? value : "";
+  }
   natsMsg_Destroy(msg);
   return "";
 }

@@ -32,8 +32,10 @@ class LeagueSession {
   std::string Stream(LeagueStreamFacts& facts);
   // The current game's id and sequence (an empty id when there is none).
   std::string LastGame(std::string& id, uint64_t& sequence);
-  // Reads the event at the sequence (the right to read the log).
-  std::string ReadEvent(uint64_t sequence, std::string& subject, std::string& data);
+  // Reads the event at the sequence (the right to read the log), and the id
+  // it was published with when asked for.
+  std::string ReadEvent(uint64_t sequence, std::string& subject, std::string& data,
+                        std::string* id = nullptr);
   // A publish on the subject that the stream turns away unstored (it
   // expects a last sequence the log never has): it proves that the server
   // lets this login publish there and that the stream takes the subject.

@@ -16,7 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "game/league_events.h"
+#include "league/league_config.h"
+#include "league/league_session.h"
 #include "nodes_support.h"
+#include "tests/unit/support/league_events.h"
 #include "tests/unit/support/nats_servers.h"
 
 namespace {
@@ -107,6 +111,26 @@ struct Board {
   DoorSession dir;  // the board's door directory
 };
 
+// Publishes as the board of the door directory, in a child of the test's:
+// the client library's threads never run in the test's own process, which
+// starts the doors. The body gets the session and the league's current
+// game; its answer is the child's (0 for done).
+using AsBoardBody =
+    std::function<int(LeagueSession&, const LeagueConfig&, const std::string& game)>;
+int AsBoard(const DoorSession& dir, const AsBoardBody& body) {
+  const std::string path = dir.dir();
+  return nats_test::Join(nats_test::Spawn([&] {
+    if (chdir(path.c_str()) != 0) return 90;
+    const LeagueConfigResult config = ReadLeagueConfig();
+    if (config.state != LeagueConfigState::Valid) return 91;
+    LeagueSession session(config.config);
+    std::string game;
+    uint64_t at = 0;
+    if (!session.Connect().empty() || !session.LastGame(game, at).empty()) return 92;
+    return body(session, config.config, game);
+  }));
+}
+
 class League : public ::testing::Test {
  protected:
   // The servers, the operator's directory with the opening market (ST3 has
@@ -123,7 +147,7 @@ class League : public ::testing::Test {
       Configure(*board, servers_->Urls());
       boards_.push_back(std::move(board));
     }
-    Market seed = FixtureSeed();
+    game_e2e::Market seed = FixtureSeed();
     seed.stocks[2].issued = 20;
     seed.stocks[2].available = 20;
     operator_.writeFile("stock.dat", SeedText(seed));
@@ -223,7 +247,16 @@ TEST_F(League, ACallersTradeIsTheWholeLeaguesMarket) {
   EXPECT_NE(list[0].find("Tickora Top Ten Of The Lg League"), std::string::npos);
   EXPECT_NE(list[3].find("1. Ann Alpha (ALPHA)"), std::string::npos) << list[3];
   EXPECT_NE(list[4].find("2. Bob Beta (BETA)"), std::string::npos) << list[4];
-  EXPECT_NE(board(1).dir.readFile("Tickora.BLT").find("1. Bob Beta"), std::string::npos);
+  EXPECT_NE(board(1)
+                .dir.readFile("LEAGUEG.BLT")
+                .find("\x1b[1;37;40m\x1b[24CTickora Top Ten Of The Lg League"),
+            std::string::npos)
+      << Printable(board(1).dir.readFile("LEAGUEG.BLT"));
+  // The board's own list is the board's players alone, as ever.
+  const std::vector<std::string> own = SplitCrLf(board(1).dir.readFile("Tickora.BLT"));
+  ASSERT_EQ(own.size(), 14u);
+  EXPECT_NE(own[3].find("1. Bob Beta"), std::string::npos) << own[3];
+  EXPECT_NE(own[4].find("2. NO NAME"), std::string::npos) << own[4];
 }
 
 // A trade at the menu, made: the dialogue, the stock, the count, back at
@@ -363,14 +396,31 @@ TEST_F(League, ThreeBoardsTradeAtOnceThroughAServerLost) {
   // Each caller buys five shares of a stock, which others hold too, and
   // sells them again when the purchase was made; what he holds is followed
   // from what the screens told.
-  constexpr int kRounds = 36;
+  // The rounds go on for two and a half minutes of the doors' clock (five
+  // times as fast as the test's); the server is down in the middle third.
+  constexpr double kSeconds = 150.0 / 5;
   std::map<std::string, std::vector<int>> held;
   std::map<std::string, Told> told;
   for (auto& node : nodes) held[node->name].assign(24, 0);
   const std::vector<Step> quotes(4, Step{"g", "<Q>uit"});
-  for (int round = 0; round < kRounds; ++round) {
-    if (round == kRounds / 3) servers_->Kill(0);
-    if (round == 2 * kRounds / 3) servers_->Start(0);
+  const double began = NowSeconds();
+  bool killed = false;
+  bool back = false;
+  int rounds = 0;
+  for (int round = 0; NowSeconds() - began < kSeconds; ++round, ++rounds) {
+    // A caller's pace: a round every half second of the test's clock,
+    // their lines read meanwhile.
+    for (const double next = began + 0.5 * round; NowSeconds() < next;) {
+      for (auto& node : nodes) node->door.pump(0.01);
+    }
+    if (!killed && NowSeconds() - began >= kSeconds / 3) {
+      servers_->Kill(0);
+      killed = true;
+    }
+    if (!back && NowSeconds() - began >= 2 * kSeconds / 3) {
+      servers_->Start(0);
+      back = true;
+    }
     const auto stockOf = [&](size_t i) { return static_cast<int>((round + i) % 12 + 13); };
     std::vector<bool> bought(nodes.size(), false);
     for (const bool buy : {true, false}) {
@@ -394,9 +444,9 @@ TEST_F(League, ThreeBoardsTradeAtOnceThroughAServerLost) {
       }
     }
   }
-  // The league went on without the server: the last round's trades made.
+  // The league went on without the server: most trades made.
   for (auto& node : nodes) {
-    EXPECT_GE(told[node->name].made, kRounds) << node->name;
+    EXPECT_GE(told[node->name].made, rounds) << node->name;
     std::cout << node->name << ": " << told[node->name].made << " made, "
               << told[node->name].refused << " not made, " << told[node->name].uncertain
               << " without an answer\n";
@@ -436,6 +486,135 @@ TEST_F(League, ThreeBoardsTradeAtOnceThroughAServerLost) {
   EXPECT_NE(check.find("ok    this board's fold: every stock's shares add up to those issued"),
             std::string::npos)
       << check;
+}
+
+// ALPHA's purchase published a second time with its own id, as a retry
+// after a lost answer does: the log stores it once and the caller holds his
+// shares once. A hostile board's malformed events, over-sales and events in
+// another board's name change nothing, and every board logs them.
+TEST_F(League, ADuplicateAndAHostileBoardsEventsChangeNothing) {
+  SetUpLeague(1, {"ALPHA", "EVIL"});
+  Tool("--league-reset ALPHA,EVIL");
+  std::unique_ptr<Node> ann = Enter(board(0), "Ann Alpha");
+  if (HasFatalFailure()) return;
+  Buy(ann->door, 1, 10);
+  EXPECT_EQ(AsBoard(board(0).dir,
+                    [](LeagueSession& session, const LeagueConfig& config, const std::string&) {
+                      LeagueStreamFacts facts;
+                      if (!session.Stream(facts).empty()) return 1;
+                      for (uint64_t at = facts.lastSequence; at > 0; --at) {
+                        std::string subject, data, id;
+                        LeagueEvent event;
+                        if (!session.ReadEvent(at, subject, data, &id).empty()) return 2;
+                        if (!DecodeLeagueEvent(data, event).empty() ||
+                            event.kind != LeagueEventKind::Trade)
+                          continue;
+                        uint64_t again = 0;
+                        if (!session.Publish(config.BoardSubject(), data, id, again).empty())
+                          return 3;
+                        LeagueStreamFacts after;
+                        if (!session.Stream(after).empty()) return 4;
+                        return again == at && after.lastSequence == facts.lastSequence ? 0 : 5;
+                      }
+                      return 6;
+                    }),
+            0);
+  const std::string evil = "tickora.Lg.board.EVIL";
+  const std::vector<std::pair<std::string, std::string>> hostile = {
+      {evil, "this is not an event\n"},
+      {evil,
+       "tickora-league "
+       "1\nkind=trade\ngame=GAME\nboard=EVIL\nplayer=Eve\nside=buy\nstock=99\ncount=1\nquote=10\n"},
+      {evil, TradeEventText("GAME", "ALPHA", "Ann Alpha", TradeSide::Sell, 1, 10, QuoteOf(1))},
+      {evil, TradeEventText("GAME", "EVIL", "Eve", TradeSide::Sell, 1, 500, QuoteOf(1))},
+      {evil, TradeEventText("GAME", "EVIL", "Eve", TradeSide::Buy, 3, 21, QuoteOf(3))},
+      {"tickora.Lg.board.ALPHA",
+       TradeEventText("GAME", "ALPHA", "Ann Alpha", TradeSide::Sell, 1, 10, QuoteOf(1))},
+  };
+  EXPECT_EQ(
+      AsBoard(
+          board(1).dir,
+          [&](LeagueSession& session, const LeagueConfig&, const std::string& game) {
+            int stored = 0;
+            for (auto [subject, data] : hostile) {
+              for (size_t at = data.find("GAME"); at != std::string::npos; at = data.find("GAME")) {
+                data.replace(at, 4, game);
+              }
+              uint64_t sequence = 0;
+              stored += session.Publish(subject, data, "evil-" + std::to_string(stored), sequence)
+                            .empty();
+            }
+            // The servers turned away the one on ALPHA's subject.
+            return stored == 5 ? 0 : 1;
+          }),
+      0);
+  ASSERT_TRUE(Send(ann->door, "b", "Enter Stock Number To Buy (0 = Exit)"));
+  EXPECT_EQ(ann->door.screenRow(7).substr(26, 5), " 990 ") << ann->door.callerScreenDump();
+  EXPECT_EQ(ann->door.screenRow(9).substr(26, 5), " 20  ") << ann->door.callerScreenDump();
+  EXPECT_EQ(ann->door.screenRow(7).substr(19, 4), " 10 ") << ann->door.callerScreenDump();
+  ASSERT_TRUE(Send(ann->door, "0\r", "<Q>uit"));
+  QuitDecliningTopTen(ann->door);
+
+  const FoldRead fold = FoldOf(board(0));
+  ExpectSharesAddUp(fold, "ALPHA");
+  EXPECT_EQ(fold.holdings.at("ALPHA Ann Alpha")[0], 10);
+  EXPECT_EQ(ReadRecords(board(0).dir.readFile("Users.Dat"))[0].shares[0], 10);
+  const std::string log = board(0).dir.readFile("LEAGUE.LOG");
+  for (const char* reason : {
+           "refused: malformed: not a league event",
+           "refused: malformed: the stock is not valid",
+           "refused: board ALPHA on another's subject",
+           "refused: sale of 500 of stock 1 by Eve of EVIL: You Don't Own Any of That Stock!",
+           "refused: purchase of 21 of stock 3 by Eve of EVIL: You Requested More Shares Than Are "
+           "Available!",
+       }) {
+    EXPECT_NE(log.find(reason), std::string::npos) << reason << "\n" << log;
+  }
+}
+
+// The operator starts a new game while a caller is in: his next screens are
+// the new game's market, his account starts afresh there and Users.Dat
+// follows; an event of the old game still sent (a board that was away) is
+// refused and logged.
+TEST_F(League, AResetReachesACallerWhoIsIn) {
+  SetUpLeague(1, {"ALPHA"});
+  Tool("--league-reset ALPHA");
+  std::unique_ptr<Node> ann = Enter(board(0), "Ann Alpha");
+  if (HasFatalFailure()) return;
+  Buy(ann->door, 1, 10);
+  const std::string oldGame = FoldOf(board(0)).game;
+  Tool("--league-reset ALPHA");
+  ASSERT_TRUE(QuotesUntil(ann->door, [&](const std::string&) {
+    return ann->door.screenRow(6).substr(29, 8) == std::string(8, ' ');
+  })) << ann->door.callerScreenDump();
+  EXPECT_EQ(ann->door.screenRow(6).substr(59, 5), " 1000") << ann->door.callerScreenDump();
+  EXPECT_EQ(AsBoard(board(0).dir,
+                    [&](LeagueSession& session, const LeagueConfig& config, const std::string&) {
+                      uint64_t sequence = 0;
+                      return session.Publish(config.BoardSubject(),
+                                             TradeEventText(oldGame, "ALPHA", "Ann Alpha",
+                                                            TradeSide::Sell, 1, 10, QuoteOf(1)),
+                                             "old-1", sequence)
+                                     .empty()
+                                 ? 0
+                                 : 1;
+                    }),
+            0);
+  Buy(ann->door, 2, 10);
+  QuitDecliningTopTen(ann->door);
+  const FoldRead fold = FoldOf(board(0));
+  ExpectSharesAddUp(fold, "ALPHA");
+  EXPECT_NE(fold.game, oldGame);
+  EXPECT_EQ(fold.available[0], 1000);
+  EXPECT_EQ(fold.available[1], 990);
+  const std::vector<StoredRecord> records = ReadRecords(board(0).dir.readFile("Users.Dat"));
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].shares[0], 0);
+  EXPECT_EQ(records[0].shares[1], 10);
+  EXPECT_EQ(records[0].cash, 10000 - 10 * QuoteOf(2));
+  EXPECT_NE(board(0).dir.readFile("LEAGUE.LOG").find("refused: another game's event"),
+            std::string::npos)
+      << board(0).dir.readFile("LEAGUE.LOG");
 }
 
 // A board whose LEAGUE.CFG is not valid, or that cannot reach its league

@@ -33,6 +33,9 @@ constexpr const char* kBoardFoldFirstLine = "tickora-league-board 1";
 constexpr double kSaveEverySeconds = 60;
 // Between two publishes of an event the servers turned away.
 constexpr double kRetryPauseSeconds = 0.25;
+// How long a stored event may take to come back through the reading before
+// the reading is taken for lost.
+constexpr double kStaleReadingSeconds = 1;
 
 CommitResult failedWith(const char* line, int error = 0) {
   CommitResult result;
@@ -417,9 +420,14 @@ CommitResult LeagueMarket::publish(LeagueEvent event, LeagueVerdict& verdict) {
         return failedWith(uncertain ? kLeagueNoAnswer : kLeagueUnreachable);
     }
   }
-  // Stored: the verdict is the fold's, and only the fold's wait is left.
-  if (!waitUntil(deadline, [&] { return fold_.Sequence() >= stored; }))
-    return failedWith(kLeagueNoAnswer);
+  // Stored: the verdict is the fold's, and only the fold's wait is left. An
+  // event stored that does not come back at once is a reading that was
+  // lost with its server while the connection lived on: it is read again.
+  const auto folded = [&] { return fold_.Sequence() >= stored; };
+  if (!waitUntil(std::min(deadline, MonotonicSeconds() + kStaleReadingSeconds), folded)) {
+    link_->ReadFrom(fold_.Sequence() + 1);
+    if (!waitUntil(deadline, folded)) return failedWith(kLeagueNoAnswer);
+  }
   if (!fold_.TakeVerdict(stored, verdict)) return failedWith(kLeagueNoAnswer);
   return {};
 }

@@ -38,10 +38,13 @@ constexpr int kPublishMilliseconds = 2000;
 // Between two rounds of attempts while the league cannot be reached.
 constexpr auto kRetryPause = std::chrono::milliseconds(1000);
 constexpr int kReadFailuresBeforeNewConnection = 3;
-// The ordered consumer's heartbeat: how soon a lost server is noticed and
-// the consumer made again on another (each heartbeat wakes the client's
-// reading thread, never the door's).
-constexpr int64_t kHeartbeatNanoseconds = 5'000'000'000;
+// The ordered consumer's heartbeat, sent by the server while the log is
+// quiet: how soon a consumer lost with its server is noticed by the client
+// and made again on another. Each wakes the client's threads (never the
+// door's), so an idle board is woken no more often than the door's own
+// tick; a board that commits notices a lost consumer sooner, when its own
+// event does not come back (LeagueMarket).
+constexpr int64_t kHeartbeatNanoseconds = 30'000'000'000;
 
 struct Command {
   enum class Kind { Publish, ReadFrom } kind;

@@ -28,8 +28,11 @@ const char* const kLeagueNoGameLine = "Sorry, the league has no game going just 
 namespace {
 
 constexpr const char* kBoardFoldFirstLine = "tickora-league-board 1";
-// The fold is saved now and then while visits go on, so that a board cut
-// off from its league shows a market of minutes ago, not of the morning.
+// While visits go on the fold is saved when it has moved on, at most every
+// few seconds from each node (every save is a write and a flush under the
+// lock the board's nodes share), and at least every minute, so that a
+// board cut off from its league shows a market of moments ago.
+constexpr double kSaveMovedSeconds = 2;
 constexpr double kSaveEverySeconds = 60;
 // Between two publishes of an event the servers turned away.
 constexpr double kRetryPauseSeconds = 0.25;
@@ -206,8 +209,12 @@ void LeagueMarket::noteReach() {
 
 CommitResult LeagueMarket::notReached() {
   noteReach();
+  // What this node folded since its last save is kept at once: the board's
+  // other callers, and those who come in while it is cut off, see the
+  // market as it was last reached, not as it was a few seconds before.
+  const int err = fold_.Sequence() > savedSequence_ ? SaveFold() : 0;
   fillGlobals(false);
-  return failedWith(kLeagueUnreachable);
+  return failedWith(kLeagueUnreachable, err);
 }
 
 std::string LeagueMarket::newEventId() {
@@ -384,8 +391,9 @@ CommitResult LeagueMarket::Refresh() {
   // this market.
   CommitResult result;
   result.error = putAccountRight();
-  if (result.error == 0 &&
-      (fold_.Sequence() > savedSequence_ || MonotonicSeconds() - lastSave_ >= kSaveEverySeconds)) {
+  const double sinceSave = MonotonicSeconds() - lastSave_;
+  if (result.error == 0 && ((fold_.Sequence() > savedSequence_ && sinceSave >= kSaveMovedSeconds) ||
+                            sinceSave >= kSaveEverySeconds)) {
     result.error = SaveFold();
   }
   return result;

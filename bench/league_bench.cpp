@@ -1,9 +1,13 @@
-// The league on loopback: a trade's commit through the league (published,
-// stored, folded and decided) with one server and with a cluster of three,
-// one board alone and four boards trading at once; the same race decided by
-// JetStream's expected last sequence instead, for comparison; and what a
-// league connection adds to an idle door: its wake-ups (the door's thread
-// and all the process's threads) and its resident memory.
+// The league on loopback, with nats-servers the benchmark starts: a trade's
+// commit through the league (published, stored, folded and decided) with
+// one board alone on one server and on a cluster of three, then sixty-four
+// callers over four boards trading at once, at a caller's pace and as fast
+// as they can; the same race decided by JetStream's expected last sequence
+// instead, for comparison; and the real tickora process idle at its menu
+// with a league connection next to one without: the door thread's
+// wake-ups, every thread's, and the process's resident memory.
+//
+//   league_bench [trades per caller] [idle seconds]   (default 400, 120)
 #include <dirent.h>
 #include <sys/resource.h>
 
@@ -20,9 +24,11 @@
 #include "game/league_market.h"
 #include "game/league_tools.h"
 #include "game/market.h"
+#include "game_support.h"
 #include "league/league_session.h"
-#include "platform/wait.h"
-#include "support/nats_servers.h"
+#include "nodes_support.h"
+#include "support/door_session.h"
+#include "tests/unit/support/nats_servers.h"
 
 namespace {
 
@@ -52,20 +58,6 @@ long statusField(const std::string& path, const char* field) {
     if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::string(field).size()));
   }
   return 0;
-}
-
-// Context switches of every thread of this process.
-long allSwitches() {
-  long total = 0;
-  DIR* tasks = opendir("/proc/self/task");
-  while (dirent* entry = readdir(tasks)) {
-    if (entry->d_name[0] == '.') continue;
-    const std::string path = std::string("/proc/self/task/") + entry->d_name + "/status";
-    total += statusField(path, "voluntary_ctxt_switches:") +
-             statusField(path, "nonvoluntary_ctxt_switches:");
-  }
-  closedir(tasks);
-  return total;
 }
 
 struct League {
@@ -115,28 +107,39 @@ struct League {
   }
 };
 
-// In a board's child: `trades` commits, buying and selling one share in
-// turn, each commit's time written to times.txt.
-int tradeAsBoard(const std::string& dir, int trades, Gate& gate) {
+// In a caller's child (one node of the board, its own connection):
+// `trades` commits, buying and selling one share in turn, one every
+// `paceMs` (0: as fast as it can), each commit's time written out.
+int tradeAsCaller(const std::string& dir, int caller, int trades, int paceMs, Gate& gate) {
   if (chdir(dir.c_str()) != 0) return 2;
   OpenUserFile();
   bool isNew = false;
-  if (TakePlayerRecord("Bench Trader", isNew) != 0) return 3;
+  if (TakePlayerRecord("Bench Trader " + std::to_string(caller), isNew) != 0) return 3;
   LeagueMarket store(ReadLeagueConfig().config);
   if (!store.OpenVisit().Made()) return 4;
   gate.Wait();
-  std::ofstream out("times.txt");
+  std::ofstream out("times-" + std::to_string(caller) + ".txt");
+  const int16_t stock = static_cast<int16_t>(1 + caller % kStockCount);
+  auto next = Clock::now();
   for (int i = 0; i < trades; ++i) {
+    if (paceMs > 0) {
+      next += std::chrono::milliseconds(paceMs);
+      std::this_thread::sleep_until(next);
+    }
+    (void)store.Refresh();
     const TradeSide side = i % 2 == 0 ? TradeSide::Buy : TradeSide::Sell;
     const auto start = Clock::now();
-    const CommitResult result = store.CommitTrade({side, 1, 1, StockTable[1].quote});
+    const CommitResult result = store.CommitTrade({side, stock, 1, StockTable[stock].quote});
     const double took = ms(Clock::now() - start);
-    if (result.Made()) out << took << "\n";
+    // A commit not made (refused: the quote moved, or failed) is counted,
+    // not timed.
+    out << (result.Made() ? took : -1) << "\n";
   }
   return 0;
 }
 
-void commitRun(const char* title, int serverCount, int boards, int trades) {
+void commitRun(const char* title, int serverCount, int boards, int callersPerBoard, int trades,
+               int paceMs) {
   std::vector<std::string> names;
   std::string list;
   for (int b = 0; b < boards; ++b) {
@@ -155,17 +158,28 @@ void commitRun(const char* title, int serverCount, int boards, int trades) {
   for (const std::string& name : names) {
     league.configure(name, LowerName(name));
     const std::string dir = league.dir(name);
-    children.push_back(Spawn([&, dir] { return tradeAsBoard(dir, trades, gate); }));
+    for (int c = 0; c < callersPerBoard; ++c) {
+      const int caller = static_cast<int>(children.size());
+      children.push_back(
+          Spawn([&, dir, caller] { return tradeAsCaller(dir, caller, trades, paceMs, gate); }));
+    }
   }
-  std::this_thread::sleep_for(std::chrono::seconds(2));
+  std::this_thread::sleep_for(std::chrono::seconds(2 + children.size() / 16));
   gate.Open();
   std::vector<double> times;
+  long notMade = 0;
+  int childrenFailed = 0;
+  for (size_t i = 0; i < children.size(); ++i) childrenFailed += Join(children[i], 600) != 0;
   for (size_t i = 0; i < children.size(); ++i) {
-    Join(children[i], 300);
-    std::ifstream in(league.dir(names[i]) + "/times.txt");
-    for (double t; in >> t;) times.push_back(t);
+    std::ifstream in(league.dir(names[i / static_cast<size_t>(callersPerBoard)]) + "/times-" +
+                     std::to_string(i) + ".txt");
+    for (double t; in >> t;) {
+      if (t >= 0) times.push_back(t);
+      notMade += t < 0;
+    }
   }
-  std::printf("%-58s %s\n", title, percentiles(times).c_str());
+  std::printf("%-66s %s, %ld not made, %d callers that did not end well\n", title,
+              percentiles(times).c_str(), notMade, childrenFailed);
   std::system(("rm -rf '" + league.root + "'").c_str());
 }
 
@@ -237,48 +251,80 @@ void expectedSequenceRun(int boards, int trades) {
   std::system(("rm -rf '" + league.root + "'").c_str());
 }
 
-// A board idle at a prompt: the door waits in poll() with the 30-second
-// tick as its deadline, its league connection open and the log followed.
-void idleRun(int seconds) {
+// Every thread's context switches, and the door thread's (the process's
+// first), of a process.
+struct Wakeups {
+  long door = 0;
+  long all = 0;
+};
+Wakeups wakeupsOf(pid_t pid) {
+  Wakeups w;
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  DIR* dir = opendir(tasks.c_str());
+  while (dir != nullptr) {
+    dirent* entry = readdir(dir);
+    if (entry == nullptr) break;
+    if (entry->d_name[0] == '.') continue;
+    const std::string path = tasks + "/" + entry->d_name + "/status";
+    const long n = statusField(path, "voluntary_ctxt_switches:") +
+                   statusField(path, "nonvoluntary_ctxt_switches:");
+    w.all += n;
+    if (std::to_string(pid) == entry->d_name) w.door = n;
+  }
+  if (dir != nullptr) closedir(dir);
+  return w;
+}
+
+// The real tickora process of a caller who types nothing at the menu, in a
+// board's door directory with LEAGUE.CFG (or without, the single-board
+// game): its wake-ups over the seconds and its resident memory.
+void idleDoor(const std::string& title, const std::string& leagueConfig, int seconds) {
+  using namespace game_e2e;
+  DoorSession board;
+  for (const char* file : {"TICKORA.CLR", "TICKORA.BBS", "MENU.HLP", "caller.hlp"}) {
+    board.writeFile(file, SourceFile(std::string("demo/") + file));
+  }
+  if (leagueConfig.empty()) board.writeFile("stock.dat", SavedText(BuiltFromSeed(FixtureSeed())));
+  if (!leagueConfig.empty()) board.writeFile("LEAGUE.CFG", leagueConfig);
+  Node node;
+  node.name = "Idle Caller";
+  // The real clock: the 30-second tick comes as it does for a caller.
+  if (!StartNode(node, board.dir(), "")) return;
+  EnterAsNewInvestor(node.door);
+  node.door.pump(1);
+  const pid_t pid = node.door.pid();
+  const Wakeups before = wakeupsOf(pid);
+  const auto start = Clock::now();
+  while (ms(Clock::now() - start) < seconds * 1000.0) node.door.pump(0.2);
+  const double took = ms(Clock::now() - start) / 1000;
+  const Wakeups after = wakeupsOf(pid);
+  const std::string proc = "/proc/" + std::to_string(pid);
+  std::printf(
+      "%-26s %.0f s: the door's thread woke %.3f/s (the tick alone %.3f/s), all its %ld threads "
+      "%.2f/s;\n%-26s VmRSS %ld kB (VmHWM %ld kB), of it private %ld kB written, %ld kB read from "
+      "files only it maps now; Pss %ld kB\n",
+      title.c_str(), took, static_cast<double>(after.door - before.door) / took, 1.0 / 30,
+      statusField(proc + "/status", "Threads:"), static_cast<double>(after.all - before.all) / took,
+      "", statusField(proc + "/status", "VmRSS:"), statusField(proc + "/status", "VmHWM:"),
+      statusField(proc + "/smaps_rollup", "Private_Dirty:"),
+      statusField(proc + "/smaps_rollup", "Private_Clean:"),
+      statusField(proc + "/smaps_rollup", "Pss:"));
+  node.door.sendToCaller("q");
+  node.door.waitForCallerText("Would you like to see the Top Ten List?", 10);
+  node.door.sendToCaller("n");
+  node.door.waitForExit(10);
+}
+
+void idleRuns(int seconds) {
   Servers servers(1, LeagueUsers(kLeague, {"IDLE"}));
   char pattern[] = "/tmp/league_bench.XXXXXX";
   League league{mkdtemp(pattern), servers.Urls()};
   if (!league.start("IDLE")) return;
-  league.configure("IDLE", "idle");
-  const std::string dir = league.dir("IDLE");
-  Join(Spawn([&] {
-         if (chdir(dir.c_str()) != 0) return 2;
-         OpenUserFile();
-         bool isNew = false;
-         (void)TakePlayerRecord("Idle", isNew);
-         const long before = statusField("/proc/self/status", "VmRSS:");
-         LeagueMarket store(ReadLeagueConfig().config);
-         if (!store.OpenVisit().Made()) return 3;
-         std::this_thread::sleep_for(std::chrono::seconds(1));
-         const long connected = statusField("/proc/self/status", "VmRSS:");
-         const long switches = allSwitches();
-         const auto start = Clock::now();
-         long doorWakeups = 0;
-         while (ms(Clock::now() - start) < seconds * 1000.0) {
-           const double left = seconds - ms(Clock::now() - start) / 1000;
-           WaitForActivity(std::min(30.0, left));
-           ++doorWakeups;
-         }
-         const double took = ms(Clock::now() - start) / 1000;
-         const long all = allSwitches() - switches;
-         std::printf(
-             "idle door with a league connection, %.0f s: the door's thread woke %ld times "
-             "(%.3f/s, the tick"
-             " alone: %.3f/s); all threads %ld context switches (%.2f/s)\n",
-             took, doorWakeups, static_cast<double>(doorWakeups) / took, 1.0 / 30, all,
-             static_cast<double>(all) / took);
-         std::printf(
-             "resident memory: %ld kB before the league store, %ld kB connected (+%ld kB), VmHWM "
-             "%ld kB\n",
-             before, connected, connected - before, statusField("/proc/self/status", "VmHWM:"));
-         return 0;
-       }),
-       seconds + 60);
+  idleDoor("idle door, single board", "", seconds);
+  idleDoor("idle door, in a league",
+           "servers = " + servers.Urls() + "\nleague = " + kLeague +
+               "\nboard = IDLE\nuser = idle\npassword = idle-pw\n",
+           seconds);
   std::system(("rm -rf '" + league.root + "'").c_str());
 }
 
@@ -289,11 +335,14 @@ int main(int argc, char** argv) {
   const int idleSeconds = argc > 2 ? std::atoi(argv[2]) : 120;
   std::printf(
       "A trade's commit through the league (published, stored, folded, decided), loopback:\n");
-  commitRun("1 board alone, 1 server", 1, 1, trades);
-  commitRun("4 boards trading at once, 1 server", 1, 4, trades / 2);
-  commitRun("1 board alone, 3 servers (3 copies of the log)", 3, 1, trades);
-  commitRun("4 boards trading at once, 3 servers (3 copies)", 3, 4, trades / 2);
+  commitRun("1 caller alone, 1 server", 1, 1, 1, trades, 0);
+  commitRun("1 caller alone, 3 servers (3 copies of the log)", 3, 1, 1, trades, 0);
+  commitRun("64 callers over 4 boards, a trade each every 300 ms, 1 server", 1, 4, 16, trades / 8,
+            300);
+  commitRun("64 callers over 4 boards, a trade each every 300 ms, 3 servers", 3, 4, 16, trades / 8,
+            300);
+  commitRun("64 callers over 4 boards, as fast as they can, 3 servers", 3, 4, 16, trades / 8, 0);
   expectedSequenceRun(4, trades / 2);
-  idleRun(idleSeconds);
+  idleRuns(idleSeconds);
   return 0;
 }

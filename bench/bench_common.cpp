@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "game_support.h"
 #include "support/door_files.h"
 
 bool StartDoorAtMenu(DoorSession& door, bool utf8) {
@@ -67,6 +68,15 @@ const std::vector<BenchLine> kBenchLines = {
     {CallerLine::Socket, "--socket (TCP)"},
 };
 
+const std::vector<BenchLine> kBenchLinesWithHeadless = {
+    {CallerLine::SerialPort, "serial (pty), headless", false},
+    {CallerLine::SerialPort, "serial (pty) + sysop"},
+    {CallerLine::StdioPty, "--stdio (pty)"},
+    {CallerLine::StdioPipes, "--stdio (pipes)"},
+    {CallerLine::Socket, "--socket, headless", false},
+    {CallerLine::Socket, "--socket + sysop"},
+};
+
 std::vector<std::string> LineOptions(CallerLine line) {
   switch (line) {
     case CallerLine::StdioPty:
@@ -99,4 +109,22 @@ bool StartBareEcho(DoorSession& bare, CallerLine line) {
   launch.args = LineOptions(line);
   launch.line = line;
   return bare.start(launch) && bare.waitForCallerBytes("+", 5);
+}
+
+std::string GamePath() { return std::string(TICKORA_BINARY_DIR) + "/tickora"; }
+
+bool StartGameAtBuyPrompt(DoorSession& game, const BenchLine& line, const std::string& path) {
+  using namespace game_e2e;
+  PrepareDoor(game, SavedText(BuiltFromSeed(FixtureSeed())), "Bench Caller");
+  DoorLaunch launch;
+  launch.binary = path;
+  launch.args = {game.path("door.cfg")};
+  for (const std::string& option : LineOptions(line.line)) launch.args.push_back(option);
+  launch.line = line.line;
+  launch.sysopTerminal = line.sysopTerminal;
+  launch.env = {{"TICKORA_RANDOM_SEQUENCE", "0.5"}};  // prices stand still
+  if (!game.start(launch) || !game.waitForCallerBytes("to Continue", 15)) return false;
+  // The welcome screen's pause, the new account's box, then the menu.
+  return Send(game, "\r", "to Continue") && Send(game, "\r", "<Q>uit") &&
+         Send(game, "b", "Enter Stock Number To Buy (0 = Exit)");
 }

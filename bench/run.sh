@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds a Release tree and runs every benchmark, printing the figures: the
-# start-up, then key echo and an idle session on each kind of caller's line
-# (serial port, --stdio on a pseudo-terminal and on pipes, --socket), the
-# time a trade's commit takes with one node and with sixty-four at once,
-# sixty-four sessions of the game, and a league's commits and idle connection
-# on loopback nats-servers.
+# start-up, then the game's key echo at its buy prompt and an idle session on
+# each kind of caller's line (serial port, --stdio on a pseudo-terminal and on
+# pipes, --socket), each beside a bare echo on the same line, the time a
+# trade's commit takes with one node and with sixty-four at once, then
+# sixty-four and a hundred and twenty-eight sessions of the game at once, and
+# a league's commits and idle door on loopback nats-servers.
 #
 #   bash bench/run.sh [idle seconds] [many-sessions seconds]   (default 60, 180)
 set -euo pipefail
@@ -26,5 +27,6 @@ ninja -C "$build" testdoor bare_echo idle_session echo_latency startup_time utf8
 "$build/bench/idle_session" "$idle"
 "$build/bench/utf8_path" 2000 "$idle"
 "$build/bench/trade_commits" 20 1 64
-"$build/bench/many_sessions" "$many"
+"$build/bench/many_sessions" "$many" 64
+"$build/bench/many_sessions" "$many" 128
 "$build/bench/league_bench" 400 "$idle"

@@ -48,16 +48,64 @@ void refuse(ProgramArguments& result, const std::string& problem) {
   if (result.problem.empty()) result.problem = problem;
 }
 
-}  // namespace
-
-ProgramArguments ParseProgramArguments(const std::vector<std::string>& words) {
-  ProgramArguments result;
+// What the words asked for, beside the options' values.
+struct Asked {
   bool help = false;
   bool version = false;
   bool stdio = false;
   bool socket = false;
   bool connect = false;
   bool configuration = false;
+};
+
+// The options that choose the caller's line; false when the word is none
+// of them.
+bool lineOption(const std::vector<std::string>& words, size_t& i, ProgramArguments& result,
+                Asked& asked) {
+  std::string value;
+  if (words[i] == "--stdio") {
+    result.options.line = CallerLineKind::Stdio;
+    asked.stdio = true;
+  } else if (optionValue(words, i, "--socket", value)) {
+    if (!descriptorNumber(value, result.options.socket)) {
+      refuse(result, "--socket needs the number of an open socket");
+    }
+    result.options.line = CallerLineKind::Socket;
+    asked.socket = true;
+  } else if (optionValue(words, i, "--connect", value)) {
+    if (!ParseConnectAddress(value, result.options.connect)) {
+      refuse(result, "--connect needs HOST:PORT or the path of a Unix socket");
+    }
+    result.options.line = CallerLineKind::Connect;
+    asked.connect = true;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// What the program does once every word is read.
+void settle(ProgramArguments& result, const Asked& asked) {
+  if (asked.stdio + asked.socket + asked.connect > 1) {
+    refuse(result, "--stdio, --socket and --connect name different lines: give one");
+  }
+  // A refusal never goes to standard error when that may be the caller's line.
+  if (asked.stdio) result.options.line = CallerLineKind::Stdio;
+  if (!asked.configuration) refuse(result, "no configuration file given");
+  if (asked.help) {
+    result.action = ProgramAction::Help;
+  } else if (asked.version) {
+    result.action = ProgramAction::Version;
+  } else if (!result.problem.empty()) {
+    result.action = ProgramAction::Refuse;
+  }
+}
+
+}  // namespace
+
+ProgramArguments ParseProgramArguments(const std::vector<std::string>& words) {
+  ProgramArguments result;
+  Asked asked;
   std::string value;
   for (size_t i = 0; i < words.size(); ++i) {
     const std::string& word = words[i];
@@ -66,28 +114,15 @@ ProgramArguments ParseProgramArguments(const std::vector<std::string>& words) {
     } else if (word.rfind("--", 0) != 0) {
       if (!result.commandLineText.empty()) result.commandLineText += ' ';
       result.commandLineText += word;
-      if (!interruptSwitch(word)) configuration = true;
+      if (!interruptSwitch(word)) asked.configuration = true;
     } else if (word == "--help") {
-      help = true;
+      asked.help = true;
     } else if (word == "--version") {
-      version = true;
-    } else if (word == "--stdio") {
-      result.options.line = CallerLineKind::Stdio;
-      stdio = true;
+      asked.version = true;
     } else if (word == "--utf8") {
       result.options.utf8 = true;
-    } else if (optionValue(words, i, "--socket", value)) {
-      if (!descriptorNumber(value, result.options.socket)) {
-        refuse(result, "--socket needs the number of an open socket");
-      }
-      result.options.line = CallerLineKind::Socket;
-      socket = true;
-    } else if (optionValue(words, i, "--connect", value)) {
-      if (!ParseConnectAddress(value, result.options.connect)) {
-        refuse(result, "--connect needs HOST:PORT or the path of a Unix socket");
-      }
-      result.options.line = CallerLineKind::Connect;
-      connect = true;
+    } else if (lineOption(words, i, result, asked)) {
+      continue;
     } else if (optionValue(words, i, "--allow-host", value)) {
       if (value.empty()) refuse(result, "--allow-host needs the name of a host");
       result.options.allowHost = value;
@@ -95,18 +130,6 @@ ProgramArguments ParseProgramArguments(const std::vector<std::string>& words) {
       refuse(result, "unknown option " + word);
     }
   }
-  if (stdio + socket + connect > 1) {
-    refuse(result, "--stdio, --socket and --connect name different lines: give one");
-  }
-  // A refusal never goes to standard error when that may be the caller's line.
-  if (stdio) result.options.line = CallerLineKind::Stdio;
-  if (!configuration) refuse(result, "no configuration file given");
-  if (help) {
-    result.action = ProgramAction::Help;
-  } else if (version) {
-    result.action = ProgramAction::Version;
-  } else if (!result.problem.empty()) {
-    result.action = ProgramAction::Refuse;
-  }
+  settle(result, asked);
   return result;
 }

@@ -28,14 +28,8 @@ struct EventsState {
   // Set when the latest look at the line and the keyboard is to count as the
   // next poll point's own: after every wait (the poll point that follows
   // each wait would otherwise look again an instant later), and when the
-  // input loop hands a quiet look on to its echo.
+  // input loop hands its look on.
   bool lookStands = false;
-  // The latest poll point dispatched nothing.
-  bool quiet = false;
-  // Poll points and waits so far: a look is handed on only to the very next
-  // one.
-  unsigned long pollCount = 0;
-  unsigned long quietPoll = 0;
 
   bool timerArmed = false;
   double nextTick = 0;
@@ -50,10 +44,11 @@ struct EventsState {
 
 EventsState state;
 
-void waitForActivity(double seconds) {
-  ++state.pollCount;
-  WaitForActivity(seconds);
+// True when `fd` (-1: none) was found readable.
+bool waitForActivity(double seconds, int fd = -1) {
+  const bool ready = WaitForActivityOr(fd, seconds);
   state.lookStands = true;
+  return ready;
 }
 
 // Each dispatcher answers whether it ran a handler.
@@ -126,27 +121,19 @@ double tickDeadline() {
 
 }  // namespace
 
-bool PollEvents() {
-  ++state.pollCount;
-  state.quiet = false;
-  if (state.stopped) return false;
+void PollEvents() {
+  if (state.stopped) return;
   if (!state.lookStands) CollectActivity();
   state.lookStands = false;
   bool ran = dispatchCarrierLoss();
-  if (state.stopped) return false;
+  if (state.stopped) return;
   ran = dispatchTick() || ran;
-  if (state.stopped) return false;
+  if (state.stopped) return;
   ran = dispatchHotKeys() || ran;
-  state.quiet = !ran && !state.stopped;
-  state.quietPoll = state.pollCount;
-  return state.quiet;
+  if (ran && !state.stopped) CollectActivity();
 }
 
-bool PollEventsHandOnLook() {
-  if (!state.quiet || state.quietPoll != state.pollCount) return false;
-  state.lookStands = true;
-  return true;
-}
+void PollEventsHandOnLook() { state.lookStands = true; }
 
 void EventsStop() { state.stopped = true; }
 
@@ -171,28 +158,37 @@ void WaitForDoorActivity(double seconds) {
   waitForActivity(timeout >= kNoDeadline ? -1 : timeout);
 }
 
+namespace {
+
+// A wait of at most the given seconds that ends early once `arrived` says so.
+bool waitFor(double seconds, const std::function<bool()>& arrived) {
+  const double end = MonotonicSeconds() + std::max(0.0, seconds);
+  for (;;) {
+    PollEvents();
+    if (arrived()) return true;
+    const double remaining = end - MonotonicSeconds();
+    if (remaining <= 0) return false;
+    waitForActivity(std::min(remaining, tickDeadline()));
+  }
+}
+
+}  // namespace
+
+bool WaitSecondsFor(int seconds, const std::function<bool()>& arrived) { return waitFor(seconds, arrived); }
+
 void Delay(int seconds) { PauseFor(seconds); }
 
 void PauseFor(double seconds) {
-  if (seconds <= 0) return;
-  const double end = MonotonicSeconds() + seconds;
-  for (;;) {
-    PollEvents();
-    const double remaining = end - MonotonicSeconds();
-    if (remaining <= 0) return;
-    waitForActivity(std::min(remaining, tickDeadline()));
-  }
+  if (seconds > 0) waitFor(seconds, [] { return false; });
 }
 
 bool WaitForDescriptor(int fd, double seconds) {
   const double end = MonotonicSeconds() + std::max(0.0, seconds);
   for (;;) {
     PollEvents();
+    // Even a wait with no time left looks at the descriptor once.
     const double remaining = std::max(0.0, end - MonotonicSeconds());
-    ++state.pollCount;
-    const bool ready = WaitForActivityOr(fd, std::min(remaining, tickDeadline()));
-    state.lookStands = true;
-    if (ready) {
+    if (waitForActivity(std::min(remaining, tickDeadline()), fd)) {
       PollEvents();
       return true;
     }
@@ -201,17 +197,11 @@ bool WaitForDescriptor(int fd, double seconds) {
 }
 
 void WaitSecondsOrKey(int seconds) {
-  const double end = MonotonicSeconds() + std::max(0, seconds);
-  for (;;) {
-    PollEvents();
-    if (ConsoleKeyWaiting()) {
-      (void)ConsoleReadKey();
-      return;
-    }
-    const double remaining = end - MonotonicSeconds();
-    if (remaining <= 0) return;
-    waitForActivity(std::min(remaining, tickDeadline()));
-  }
+  WaitSecondsFor(seconds, [] {
+    if (!ConsoleKeyWaiting()) return false;
+    (void)ConsoleReadKey();
+    return true;
+  });
 }
 
 void EventsReset() { state = EventsState{}; }

@@ -4,15 +4,20 @@
 // never re-entered while it runs.
 #pragma once
 
-// Answers true when it ran no handler: its look at the line and the
-// keyboard (or the wait's just before it) is then still the latest, so a
-// check made right after it needs no look of its own.
-bool PollEvents();
-// Hands the look of the latest PollEvents on to the next poll point, for a
-// caller that has done nothing but bookkeeping since: only when that poll
-// point ran no handler and no other poll point or wait came after it.
-// Returns whether it did.
-bool PollEventsHandOnLook();
+#include <functional>
+
+// A poll point. Afterwards what the door holds of the line and the keyboard
+// (the received bytes, the queued keys, a hang-up) is as they are now: the
+// poll point looks at them unless the wait just before it has (or the look
+// was handed on to it), and again after a handler, which takes time. So code
+// right after it reads the door's buffers without a look of its own.
+void PollEvents();
+// The next poll point takes the latest look as its own instead of a new one:
+// for a caller that has done nothing since the latest poll point or wait but
+// bookkeeping and sending to the caller (the input loop before and after an
+// echo). What came in since waits in the kernel and ends the next wait at
+// once.
+void PollEventsHandOnLook();
 
 // From now on PollEvents dispatches nothing and the tick no longer counts as
 // a deadline: the program is ending (DoorExit, an error report).
@@ -39,6 +44,10 @@ void Delay(int seconds);
 void PauseFor(double seconds);
 // Waits the seconds or until a local key is pressed (the key is consumed).
 void WaitSecondsOrKey(int seconds);
+// Waits at most the seconds, dispatching events meanwhile, until `arrived`
+// (asked after each poll point, and at least once) answers true; returns
+// whether it did.
+bool WaitSecondsFor(int seconds, const std::function<bool()>& arrived);
 
 // Back to the state before the start-up: nothing stopped, the timer off, no
 // handler running or held (tests).

@@ -131,9 +131,11 @@ struct Pass {
   int localChar = -1;  // the local key as a character code; -1 for none and extended keys
 };
 
-Pass takePass(bool looked) {
+// The pass's poll point has just made the door's buffers current: the
+// byte and the key are taken from them.
+Pass takePass() {
   Pass pass;
-  if (remote() && (!looked || SerialBuffered() > 0)) pass.remoteChar = SerialReadTypedByte();
+  if (remote() && SerialBuffered() > 0) pass.remoteChar = SerialReadTypedByte();
   if (pass.remoteChar == kDelete) pass.remoteChar = kBackspace;
   pass.key = ConsoleReadKey();
   pass.extended = !pass.key.empty() && pass.key[0] == '\0';
@@ -154,18 +156,16 @@ void eraseLastCharacter() {
 
 // A printable character of the pass, echoed and stored. True when it ends
 // the input (a word wrapped at the right edge, the length reached).
-bool acceptCharacter(const Pass& pass, bool looked, int maxLength, int fg, int bg,
-                     bool newLineAtEnd) {
+bool acceptCharacter(const Pass& pass, int maxLength, int fg, int bg, bool newLineAtEnd) {
   if (pass.remoteChar > 127 || pass.localChar > 127) return false;
   LastActivity = activityStamp(now());
   // The sysop's key wins over the caller's byte of the same pass; a control
   // key of the sysop's leaves the caller's character standing.
   const int accepted = printable(pass.localChar) ? pass.localChar : pass.remoteChar;
   const std::string echo(1, static_cast<char>(accepted));
-  // Nothing but bookkeeping has happened since this pass's look when no poll
-  // point came in between (the inactivity check can run some): the echo's
-  // poll point takes that look instead of a new one.
-  if (looked) PollEventsHandOnLook();
+  // Nothing but bookkeeping has happened since this pass's look: the echo's
+  // poll point takes it instead of a new one.
+  PollEventsHandOnLook();
   DoorPrint(echo, {.fg = fg, .bg = bg, .markers = false});
   InputResult += echo;
   if (wordWrap(fg, bg)) return true;
@@ -197,6 +197,20 @@ bool serveLocalKey(const Pass& pass) {
   return false;
 }
 
+// After a pass that did not end the call. With input still queued the next
+// pass takes it, after a look of its own; with none, a pass that took
+// nothing waits (until the time-out at most, secondsLeft < 0 for none), and
+// after one that took something the next pass only waits: the look just
+// taken serves its poll point until the wait looks again.
+void endPass(const Pass& pass, double secondsLeft) {
+  if ((remote() && SerialBuffered() > 0) || ConsoleKeyWaiting()) return;
+  if (!pass.key.empty() || pass.remoteChar != 0) {
+    PollEventsHandOnLook();
+    return;
+  }
+  WaitForDoorActivity(secondsLeft >= 0 ? secondsLeft + kWakeMargin : secondsLeft);
+}
+
 }  // namespace
 
 bool InputTimedOut(double start, double now, float timeout) {
@@ -217,22 +231,21 @@ void DoorInput(int maxLength, float timeout, int fg, int bg, bool newLineAtEnd) 
   LastActivity = activityStamp(start);
 
   for (;;) {
-    // When the poll point ran no handler, its look at the line is this
-    // pass's look: the carrier test and the byte taken go by what it found
-    // (a byte that came in since waits in the kernel and ends the next wait
-    // at once).
-    const bool looked = PollEvents();
-    if (remote() && (looked ? SerialCarrierNoted() : SerialCarrierLost()) != 0) CarrierLost();
+    // The poll point's look is this pass's: the carrier test and the byte
+    // taken go by what it found (a byte that came in since waits in the
+    // kernel and ends the next wait at once).
+    PollEvents();
+    if (remote() && SerialCarrierNoted() != 0) CarrierLost();
     CheckInactivityAt(LastActivity, now());
 
-    const Pass pass = takePass(looked);
+    const Pass pass = takePass();
     if (pass.remoteChar == kBackspace || pass.localChar == kBackspace) {
       eraseLastCharacter();
     } else if (pass.remoteChar == kEnter || pass.localChar == kEnter) {
       endByEnterOrLength(newLineAtEnd);
       return;
     } else if (printable(pass.remoteChar) || printable(pass.localChar)) {
-      if (acceptCharacter(pass, looked, maxLength, fg, bg, newLineAtEnd)) return;
+      if (acceptCharacter(pass, maxLength, fg, bg, newLineAtEnd)) return;
     }
     if (!pass.key.empty() && serveLocalKey(pass)) return;
 
@@ -241,11 +254,6 @@ void DoorInput(int maxLength, float timeout, int fg, int bg, bool newLineAtEnd) 
       InputResult = "-1";
       return;
     }
-    const bool queued = (remote() && SerialBuffered() > 0) || ConsoleKeyWaiting();
-    if (pass.remoteChar == 0 && pass.key.empty() && !queued) {
-      double wait = InputSecondsLeft(start, reading, timeout);
-      if (wait >= 0) wait += kWakeMargin;
-      WaitForDoorActivity(wait);
-    }
+    endPass(pass, InputSecondsLeft(start, reading, timeout));
   }
 }

@@ -8,6 +8,7 @@
 #include "door/output.h"
 
 #include <algorithm>
+#include <charconv>
 #include <string>
 #include <string_view>
 
@@ -43,11 +44,13 @@ constexpr HighlightMarker kMarkers[] = {
     {'`', 10, 2}, {'{', 14, 6}, {'}', 15, 7},
 };
 
+// A colour pair as the caller's sequence names it: the foreground's entry,
+// whose intensity digit (its second character) becomes "5" to blink, and
+// the background's.
 struct Colours {
   int fg;
   int bg;
-  std::string fgSeq;
-  std::string bgSeq;
+  bool blink = false;
 };
 
 // Out-of-range colours fall back to bright white on black; a caller without
@@ -59,13 +62,22 @@ Colours buildColours(int fg, int bg) {
     fg = 15;
     bg = 0;
   }
-  return {fg, bg, EscChar + kForegroundSeq[fg], kBackgroundSeq[bg]};
+  return {fg, bg};
 }
 
-// The intensity digit is the third character of a foreground sequence;
-// "5" makes the terminal blink that part.
-void makeBlink(std::string& seq) {
-  if (seq.size() > 2) seq[2] = '5';
+void appendColours(std::string& out, const Colours& colours) {
+  const std::string_view fg = kForegroundSeq[colours.fg];
+  out += EscChar;
+  out += fg[0];
+  out += colours.blink ? '5' : fg[1];
+  out += fg.substr(2);
+  out += kBackgroundSeq[colours.bg];
+}
+
+void appendNumber(std::string& out, int value) {
+  char digits[8];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  out.append(digits, end);
 }
 
 struct MarkerPair {
@@ -75,13 +87,13 @@ struct MarkerPair {
   const HighlightMarker* marker = nullptr;
 };
 
-MarkerPair findMarkerPair(const std::string& text) {
+MarkerPair findMarkerPair(std::string_view text) {
   MarkerPair pair;
   for (const HighlightMarker& m : kMarkers) {
     size_t p1 = text.find(m.marker);
-    if (p1 == std::string::npos) continue;
+    if (p1 == std::string_view::npos) continue;
     size_t p2 = text.find(m.marker, p1 + 1);
-    if (p2 == std::string::npos) continue;
+    if (p2 == std::string_view::npos) continue;
     pair.found = true;
     pair.p1 = p1;
     pair.p2 = p2;
@@ -91,86 +103,95 @@ MarkerPair findMarkerPair(const std::string& text) {
   return pair;
 }
 
-std::string caseConverted(std::string_view text, int textCase) {
-  if (textCase == 1) return UpperCase(text);
-  if (textCase == -1) return LowerCase(text);
-  return std::string(text);
-}
-
 bool remote() { return SessionMode.LocalMode == 0; }
 bool localDisplay() { return CallerInfo.LocalDisplay != 0; }
 
 // A text split by its highlight pair: the pieces the local screen prints in
-// their colours, and what a colour caller receives.
+// their colours and the caller receives with theirs (views of the text).
 struct StyledText {
   bool paired = false;
-  std::string prefix, middle, suffix;  // with a pair; the text alone is the prefix
-  std::string plain;                   // the text without its markers
-  int fg = 15;                         // local colours (+16 blinking)
-  int highlightFg = 15;
-  int bg = 0;
-  std::string coloured;                // the caller's colour sequences and text
+  std::string_view prefix, middle, suffix;  // with a pair; the text alone is the prefix
+  Colours base{15, 0};
+  Colours highlight{15, 0};
+  // The local colours (+16 blinking).
+  int fg() const { return base.fg + (base.blink ? 16 : 0); }
+  int highlightFg() const { return highlight.fg + (highlight.blink ? 16 : 0); }
 };
 
-StyledText styled(const std::string& text, const PrintOptions& options) {
-  const Colours base = buildColours(options.fg, options.bg);
+StyledText styled(std::string_view text, const PrintOptions& options) {
   StyledText out;
-  out.fg = base.fg;
-  out.bg = base.bg;
+  out.base = buildColours(options.fg, options.bg);
   const MarkerPair pair = options.markers ? findMarkerPair(text) : MarkerPair{};
   if (!pair.found) {
-    out.prefix = out.plain = text;
-    out.coloured = base.fgSeq + base.bgSeq + text;
-    if (options.blink) {
-      out.fg += 16;
-      makeBlink(out.coloured);
-    }
+    out.prefix = text;
+    out.base.blink = options.blink;
     return out;
   }
   out.paired = true;
   const bool dimmed = pair.p1 > 0 && text[pair.p1 - 1] == '*';
-  const int highlight = dimmed ? pair.marker->normal : pair.marker->bright;
   out.prefix = text.substr(0, dimmed ? pair.p1 - 1 : pair.p1);
   out.middle = text.substr(pair.p1 + 1, pair.p2 - pair.p1 - 1);
   out.suffix = text.substr(pair.p2 + 1);
-  out.plain = out.prefix + out.middle + out.suffix;
-
-  Colours high = buildColours(highlight, options.bg);
-  out.highlightFg = high.fg;
   // Only the middle blinks; on the caller's side it loses its bright
   // intensity to the blink.
-  if (options.blink) {
-    out.highlightFg += 16;
-    makeBlink(high.fgSeq);
-  }
-  const std::string prefixPart = out.prefix.empty() ? std::string() : base.fgSeq + base.bgSeq + out.prefix;
-  out.coloured = prefixPart + high.fgSeq + high.bgSeq + out.middle + EscChar + "[0m" + base.fgSeq +
-                 base.bgSeq + out.suffix;
+  out.highlight = buildColours(dimmed ? pair.marker->normal : pair.marker->bright, options.bg);
+  out.highlight.blink = options.blink;
   return out;
 }
 
+// The caller's colour sequences and text.
+void appendColoured(std::string& bytes, const StyledText& text) {
+  if (!text.paired) {
+    appendColours(bytes, text.base);
+    bytes += text.prefix;
+    return;
+  }
+  if (!text.prefix.empty()) {
+    appendColours(bytes, text.base);
+    bytes += text.prefix;
+  }
+  appendColours(bytes, text.highlight);
+  bytes += text.middle;
+  bytes += EscChar;
+  bytes += "[0m";
+  appendColours(bytes, text.base);
+  bytes += text.suffix;
+}
+
 // What the caller receives for the text at the door's cursor: ANSI callers
-// are positioned first, and get colours when they have them.
-std::string callerBytes(const StyledText& text, bool beep) {
-  std::string bytes;
+// are positioned first, and get colours when they have them. The bytes are
+// built in one buffer that keeps its storage from piece to piece (an echo
+// costs no allocation); it is filled and sent before anything else can run.
+std::string_view callerBytes(const StyledText& text, bool beep) {
+  static std::string bytes;
+  bytes.clear();
   if (CallerInfo.AnsiTerminal != 0) {
-    bytes = EscChar + "[" + std::to_string(CursorRow) + ";" + std::to_string(CursorCol) + "f";
-    bytes += CallerInfo.ColourGraphics != 0 ? text.coloured : text.plain;
+    bytes += EscChar;
+    bytes += '[';
+    appendNumber(bytes, CursorRow);
+    bytes += ';';
+    appendNumber(bytes, CursorCol);
+    bytes += 'f';
+  }
+  if (CallerInfo.AnsiTerminal != 0 && CallerInfo.ColourGraphics != 0) {
+    appendColoured(bytes, text);
   } else {
-    bytes = text.plain;
+    bytes += text.prefix;
+    bytes += text.middle;
+    bytes += text.suffix;
   }
   if (beep) bytes += '\x07';
   return bytes;
 }
 
 void mirror(const StyledText& text) {
-  ConsoleColor(text.fg, text.bg);
+  ConsoleColor(text.fg(), text.base.bg);
   ConsoleLocate(CursorRow, CursorCol);
   ConsolePrint(text.prefix);
   if (!text.paired) return;
-  ConsoleColor(text.highlightFg, text.bg);
+  ConsoleColor(text.highlightFg(), text.base.bg);
   ConsolePrint(text.middle);
-  ConsoleColor(text.fg, text.bg);
+  ConsoleColor(text.fg(), text.base.bg);
   ConsolePrint(text.suffix);
 }
 
@@ -197,7 +218,12 @@ void DoorPrint(std::string_view textIn, const PrintOptions& options) {
   if (options.col != 0) CursorCol = static_cast<int16_t>(std::clamp(options.col, -32768, 32767));
 
   PlacePosition(Module::Display, positions::kPrintCase);
-  const std::string text = caseConverted(textIn, options.textCase);
+  std::string converted;
+  std::string_view text = textIn;
+  if (options.textCase == 1 || options.textCase == -1) {
+    converted = options.textCase == 1 ? UpperCase(textIn) : LowerCase(textIn);
+    text = converted;
+  }
   const int length = static_cast<int>(std::min<size_t>(text.size(), 32767));
   if (options.centre) CursorCol = static_cast<int16_t>((80 - length) / 2);
 

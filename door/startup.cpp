@@ -99,6 +99,31 @@ void readDropFile() {
   endAfterFailedRead(entry->read(DoorConfig.DropFilePath, CallerInfo));
 }
 
+// The session's clock starts now, and so does the wait for the caller's
+// first key.
+void startSessionClock() {
+  SessionClock.timeAdjustment = 0;
+  const ClockReading now = ReadClock();
+  SessionClock.startMinute = static_cast<int16_t>(now.minuteOfDay);
+  LastActivity = static_cast<float>(now.seconds);
+}
+
+// Opens the caller's line the start-up chose.
+void openCallerLine(const LineChoice& line, bool stdioOpen) {
+  // A line that cannot be had, of whatever kind, is the port that would not
+  // open: "Device unavailable".
+  if ((line.kind == LineKind::Stdio && !stdioOpen) || !OpenCallerLine(line, DoorConfig.IrqLine)) {
+    RaiseRuntimeError(68);
+  }
+  SerialSetUtf8(DoorOptions.utf8);
+  // A send held up by the caller's XOFF waits no longer than the
+  // caller's time and the inactivity limit allow.
+  SerialSetStallDeadline(SecondsUntilSessionLimit);
+  // The caller's line is never the local keyboard.
+  ViewAvoidDevice(SerialPollFd());
+  SerialArmCarrierEvent(true);
+}
+
 }  // namespace
 
 CommandLineSettings ParseCommandLine(std::string_view argumentText) {
@@ -135,13 +160,9 @@ void DoorStartup() {
   InstallSignalHandling();
   PlacePosition(Module::Vantory, positions::kStartup);
 
-  SessionClock.timeAdjustment = 0;
   // The sysop keys stay off until the caller's record is complete.
   for (HotKey key : kSysopKeys) HotKeyEnable(key, false);
-
-  const ClockReading now = ReadClock();
-  SessionClock.startMinute = static_cast<int16_t>(now.minuteOfDay);
-  LastActivity = static_cast<float>(now.seconds);
+  startSessionClock();
 
   TrapScope trap(Module::Vantory);
   {
@@ -165,20 +186,7 @@ void DoorStartup() {
   for (HotKey key : kSysopKeys) HotKeyEnable(key, true);
   TimerArm(true);
 
-  if (SessionMode.LocalMode != 1) {
-    // A line that cannot be had, of whatever kind, is the port that would not
-    // open: "Device unavailable".
-    if ((line.kind == LineKind::Stdio && !stdioOpen) || !OpenCallerLine(line, DoorConfig.IrqLine)) {
-      RaiseRuntimeError(68);
-    }
-    SerialSetUtf8(DoorOptions.utf8);
-    // A send held up by the caller's XOFF waits no longer than the
-    // caller's time and the inactivity limit allow.
-    SerialSetStallDeadline(SecondsUntilSessionLimit);
-    // The caller's line is never the local keyboard.
-    ViewAvoidDevice(SerialPollFd());
-    SerialArmCarrierEvent(true);
-  }
+  if (SessionMode.LocalMode != 1) openCallerLine(line, stdioOpen);
   InstallLockHooks();
   DoorClearScreen();
 }

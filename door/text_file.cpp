@@ -102,6 +102,11 @@ void ShowTextFile(std::string& name, int pauseAfter, int clearFirst) {
   if (pauseAfter == 1) PressEnter();
 }
 
+// The probe listens this long for the caller's terminal to answer, and no
+// longer than it takes the answer to come: a terminal answers within a few
+// milliseconds, one that never answers costs the whole window.
+constexpr int kProbeSeconds = 2;
+
 void ProbeAnsi() {
   PlacePosition(Module::Vantory, positions::kAnsiProbe);
   if (!remote()) {
@@ -110,12 +115,23 @@ void ProbeAnsi() {
   }
   SerialFlush();
   SerialSendString(EscChar + "[6n");
-  Delay(2);
-  while (SerialDataWaiting() != 0) {
-    if (SerialReadByte() == '[') {
-      CallerInfo.AnsiTerminal = -1;
-      SerialFlush();
-      return;
+  // The report (ESC [ row ; col R) is taken to its final byte, which may
+  // come in a later piece than the "[": what the caller types after it is
+  // the caller's, and must not find the report's rest before it.
+  bool bracket = false;
+  const bool whole = WaitSecondsFor(kProbeSeconds, [&bracket] {
+    while (SerialDataWaiting() != 0) {
+      const int byte = SerialReadByte();
+      if (!bracket) {
+        bracket = byte == '[';
+      } else if (byte >= '@' && byte <= '~') {
+        return true;
+      }
     }
+    return false;
+  });
+  if (whole || bracket) {
+    CallerInfo.AnsiTerminal = -1;
+    SerialFlush();
   }
 }

@@ -10,13 +10,33 @@
 
 namespace {
 
+// The local time of one whole second. The input loop reads the clock a few
+// times for every key, and localtime_r takes a lock and looks the second up
+// in the zone's transitions each time; a second's local time is the same
+// however often it is asked for, so the latest one is kept with its second.
+struct LocalSecond {
+  time_t whole = 0;
+  bool known = false;
+  tm local{};
+};
+
+LocalSecond latest;
+
+const tm& localTimeOf(time_t whole) {
+  if (!latest.known || latest.whole != whole) {
+    latest.local = tm{};
+    localtime_r(&whole, &latest.local);
+    latest.whole = whole;
+    latest.known = true;
+  }
+  return latest.local;
+}
+
 // The wall clock in local time, and the seconds since midnight it gives.
 double readLocal(tm& local) {
   timespec now{};
   Sys().clock_gettime(CLOCK_REALTIME, &now);
-  time_t whole = now.tv_sec;
-  local = tm{};
-  localtime_r(&whole, &local);
+  local = localTimeOf(now.tv_sec);
   return (local.tm_hour * 60 + local.tm_min) * 60.0 + local.tm_sec + now.tv_nsec / 1e9;
 }
 

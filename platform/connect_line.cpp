@@ -232,43 +232,56 @@ bool LoopbackLiteral(std::string_view host) {
          loopbackAddress(reinterpret_cast<const sockaddr*>(&address.bytes));
 }
 
-std::unique_ptr<Line> OpenConnectLine(const ConnectAddress& address, std::string_view allowedHost) {
-  const double deadline = MonotonicSeconds() + kConnectSeconds;
-  if (!address.path.empty()) {
-    if (address.path.size() >= sizeof(sockaddr_un::sun_path)) {
-      errno = EINVAL;
-      return nullptr;
-    }
-    SocketAddress local;
-    auto* un = reinterpret_cast<sockaddr_un*>(&local.bytes);
-    un->sun_family = AF_UNIX;
-    std::memcpy(un->sun_path, address.path.data(), address.path.size());
-    local.length =
-        static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + address.path.size() + 1);
-    return lineOn(connectTo(local, deadline));
-  }
-  if (address.host.empty() || !validPort(address.port)) {
+namespace {
+
+// The Unix socket at the address's path.
+std::unique_ptr<Line> openLocalSocket(const std::string& path, double deadline) {
+  if (path.size() >= sizeof(sockaddr_un::sun_path)) {
     errno = EINVAL;
     return nullptr;
   }
+  SocketAddress local;
+  auto* un = reinterpret_cast<sockaddr_un*>(&local.bytes);
+  un->sun_family = AF_UNIX;
+  std::memcpy(un->sun_path, path.data(), path.size());
+  local.length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + 1);
+  return lineOn(connectTo(local, deadline));
+}
 
+// The addresses the host may be reached at: a loopback literal, localhost,
+// or whatever the host the sysop allowed stands for; false (errno set) when
+// the host is not to be reached or cannot be looked up.
+bool allowedAddresses(const ConnectAddress& address, std::string_view allowedHost,
+                      std::vector<SocketAddress>& candidates) {
   const bool named = !allowedHost.empty() && sameHost(address.host, allowedHost);
-  std::vector<SocketAddress> candidates;
   SocketAddress literal;
   if (literalAddress(address.host, portNumber(address.port), literal)) {
     if (!named && !loopbackAddress(reinterpret_cast<const sockaddr*>(&literal.bytes))) {
       errno = EACCES;
-      return nullptr;
+      return false;
     }
     candidates.push_back(literal);
-  } else if (!named && !sameHost(address.host, "localhost")) {
+    return true;
+  }
+  if (!named && !sameHost(address.host, "localhost")) {
     // No other name is looked up: the answer would come from outside.
     errno = EACCES;
-    return nullptr;
-  } else if (!lookUp(address, named, candidates)) {
+    return false;
+  }
+  return lookUp(address, named, candidates);
+}
+
+}  // namespace
+
+std::unique_ptr<Line> OpenConnectLine(const ConnectAddress& address, std::string_view allowedHost) {
+  const double deadline = MonotonicSeconds() + kConnectSeconds;
+  if (!address.path.empty()) return openLocalSocket(address.path, deadline);
+  if (address.host.empty() || !validPort(address.port)) {
+    errno = EINVAL;
     return nullptr;
   }
-
+  std::vector<SocketAddress> candidates;
+  if (!allowedAddresses(address, allowedHost, candidates)) return nullptr;
   int error = ECONNREFUSED;
   for (const SocketAddress& candidate : candidates) {
     const int fd = connectTo(candidate, deadline);

@@ -98,6 +98,33 @@ std::string fullPath(const std::string& path) {
   return path;
 }
 
+// Tries again and again while the lock changes hands in time; 0 when the
+// wait is given up, `stuck` telling whether one holder kept it too long or
+// the queue before this node was too long.
+int waitForLock(int fd, bool& stuck) {
+  const double start = MonotonicSeconds();
+  double progress = start;
+  timespec taken{};
+  const bool seen = lastTaken(fd, taken);
+  double pause = kFirstPause;
+  for (;;) {
+    const double now = MonotonicSeconds();
+    timespec again{};
+    if (seen && lastTaken(fd, again) && !sameMoment(again, taken)) {
+      taken = again;
+      progress = now;
+    }
+    const double left = std::min(progress + kLockWaitSeconds, start + kLockQueueSeconds) - now;
+    if (left <= 0) {
+      stuck = now - progress >= kLockWaitSeconds;
+      return 0;
+    }
+    waitBetweenTries(std::min(pause, left));
+    pause = std::min(pause * 2, kLongestPause);
+    if (const int held = tryLock(fd); held != 0) return held;
+  }
+}
+
 // Closes the descriptor unless it was handed over to the lock, also when the
 // wait hook ends the program.
 struct DescriptorGuard {
@@ -126,32 +153,9 @@ int TakeFileLock(std::string_view path, FileLock& lock) {
     return DosErrorFromErrno(errno);
   }
   if (!checkLockFile(guard.fd)) return DosErrorFromErrno(errno);
-  int held = tryLock(guard.fd);
   bool stuck = false;
-  if (held == 0) {
-    const double start = MonotonicSeconds();
-    double progress = start;
-    timespec taken{};
-    const bool seen = lastTaken(guard.fd, taken);
-    double pause = kFirstPause;
-    for (;;) {
-      const double now = MonotonicSeconds();
-      timespec again{};
-      if (seen && lastTaken(guard.fd, again) && !sameMoment(again, taken)) {
-        taken = again;
-        progress = now;
-      }
-      const double left = std::min(progress + kLockWaitSeconds, start + kLockQueueSeconds) - now;
-      if (left <= 0) {
-        stuck = now - progress >= kLockWaitSeconds;
-        break;
-      }
-      waitBetweenTries(std::min(pause, left));
-      pause = std::min(pause * 2, kLongestPause);
-      held = tryLock(guard.fd);
-      if (held != 0) break;
-    }
-  }
+  int held = tryLock(guard.fd);
+  if (held == 0) held = waitForLock(guard.fd, stuck);
   if (held < 0) return DosErrorFromErrno(errno);
   if (held == 0) {
     char seconds[32];

@@ -205,6 +205,25 @@ std::string JoinDosLines(const std::vector<std::string>& lines) {
   return text;
 }
 
+namespace {
+
+// A new file beside the target, named after it and this process (which
+// tells a later start whose it is); 0 with its descriptor, or the DOS error.
+int openTemporary(const std::string& dir, const std::string& target, unsigned mode,
+                  std::string& temporary, int& fd) {
+  static unsigned long counter = 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temporary = dir + "/." + NameOf(target) + "." + std::to_string(Sys().getpid()) + "." +
+                std::to_string(++counter) + ".tmp";
+    fd = OpenRetrying(temporary, O_WRONLY | O_CREAT | O_EXCL, static_cast<mode_t>(mode));
+    if (fd >= 0) return 0;
+    if (errno != EEXIST) return openError(temporary, errno);
+  }
+  return 75;
+}
+
+}  // namespace
+
 int WriteFileAtomically(std::string_view path, std::string_view bytes, unsigned newFileMode) {
   std::string target = ResolveDosPath(path);
   struct stat old {};
@@ -220,16 +239,11 @@ int WriteFileAtomically(std::string_view path, std::string_view bytes, unsigned 
   std::string dir = DirectoryOf(target);
   if (!IsDirectory(dir)) return 76;
 
-  static unsigned long counter = 0;
   std::string temporary;
   int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temporary = dir + "/." + NameOf(target) + "." + std::to_string(Sys().getpid()) + "." +
-                std::to_string(++counter) + ".tmp";
-    fd = OpenRetrying(temporary, O_WRONLY | O_CREAT | O_EXCL, static_cast<mode_t>(newFileMode));
-    if (fd < 0 && errno != EEXIST) return openError(temporary, errno);
+  if (const int error = openTemporary(dir, target, newFileMode, temporary, fd); error != 0) {
+    return error;
   }
-  if (fd < 0) return 75;
 
   if (replacing) {
     // Keep the old file's owner (best effort) and permissions.

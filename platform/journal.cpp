@@ -289,21 +289,67 @@ std::string JournalText(const Journal& journal) {
          std::string(kLineEnd);
 }
 
+namespace {
+
+// Why a text that does not begin with this game's journal header is not
+// one of its journals.
+std::string headerProblem(std::string_view text) {
+  const size_t end = text.find(kLineEnd);
+  const std::string_view first = text.substr(0, std::min(end, kShownName));
+  if (first.substr(0, kHeaderStart.size()) != kHeaderStart) return "not a journal";
+  std::string_view rest = first.substr(kHeaderStart.size());
+  if (rest.substr(0, kVersion.size() + 1) != std::string(kVersion) + " ") {
+    return "a journal of another version (" + shownName(first) + ")";
+  }
+  return "a journal of another program (" + shownName(rest.substr(kVersion.size() + 1)) + ")";
+}
+
+// The entries of a journal known to be whole: each within the rules, and no
+// file named twice.
+std::string entriesProblem(const Journal& journal, const JournalRules& given) {
+  std::set<std::string> named;
+  for (const JournalEntry& entry : journal) {
+    if (const JournalRefusal refused = RefuseJournalEntry(entry, given); refused.error != 0) {
+      return refused.why;
+    }
+    std::string key = entry.path;
+    for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (!named.insert(key).second) return "names " + shownName(entry.path) + " twice";
+  }
+  return "";
+}
+
+// Reads the entry whose head line is `line` and whose bytes begin at `next`;
+// on success `at` is just past the entry.
+std::string readEntry(std::string_view text, std::string_view line, size_t next, size_t& at,
+                      JournalEntry& entry) {
+  if (line.substr(0, 2) == "F ") {
+    entry.kind = JournalEntry::Kind::File;
+  } else if (line.substr(0, 2) == "R ") {
+    entry.kind = JournalEntry::Kind::Record;
+  } else {
+    return "damaged: an entry of no known kind";
+  }
+  line.remove_prefix(2);
+  long long size = 0;
+  if (entry.kind == JournalEntry::Kind::Record && !takeNumber(line, entry.offset)) return "damaged: a bad offset";
+  if (!takeNumber(line, size) || line.empty()) return "damaged: a bad size";
+  if (static_cast<unsigned long long>(size) > text.size() - next) return "damaged: cut short";
+  entry.path = std::string(line);
+  entry.bytes = std::string(text.substr(next, static_cast<size_t>(size)));
+  at = next + static_cast<size_t>(size);
+  if (text.substr(at, kLineEnd.size()) != kLineEnd) return "damaged: an entry of the wrong size";
+  at += kLineEnd.size();
+  return "";
+}
+
+}  // namespace
+
 std::string CheckJournalText(std::string_view text, const JournalRules& given, Journal& journal) {
   journal.clear();
   const std::string header = headerOf(given.identity);
-  if (text.substr(0, header.size()) != header) {
-    const size_t end = text.find(kLineEnd);
-    const std::string_view first = text.substr(0, std::min(end, kShownName));
-    if (first.substr(0, kHeaderStart.size()) != kHeaderStart) return "not a journal";
-    std::string_view rest = first.substr(kHeaderStart.size());
-    if (rest.substr(0, kVersion.size() + 1) != std::string(kVersion) + " ") {
-      return "a journal of another version (" + shownName(first) + ")";
-    }
-    return "a journal of another program (" + shownName(rest.substr(kVersion.size() + 1)) + ")";
-  }
+  if (text.substr(0, header.size()) != header) return headerProblem(text);
   size_t at = header.size();
-  std::set<std::string> named;
   for (;;) {
     const size_t end = text.find(kLineEnd, at);
     if (end == std::string_view::npos) return "damaged: cut short";
@@ -317,38 +363,12 @@ std::string CheckJournalText(std::string_view text, const JournalRules& given, J
       if (next != text.size()) return "damaged: bytes after its end";
       // The entries are judged once the whole text is known to be what was
       // written, so that damage is told as damage.
-      for (const JournalEntry& entry : journal) {
-        if (const JournalRefusal refused = RefuseJournalEntry(entry, given); refused.error != 0) {
-          journal.clear();
-          return refused.why;
-        }
-        std::string key = entry.path;
-        for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        if (!named.insert(key).second) {
-          journal.clear();
-          return "names " + shownName(entry.path) + " twice";
-        }
-      }
-      return "";
+      std::string problem = entriesProblem(journal, given);
+      if (!problem.empty()) journal.clear();
+      return problem;
     }
     JournalEntry entry;
-    if (line.substr(0, 2) == "F ") {
-      entry.kind = JournalEntry::Kind::File;
-    } else if (line.substr(0, 2) == "R ") {
-      entry.kind = JournalEntry::Kind::Record;
-    } else {
-      return "damaged: an entry of no known kind";
-    }
-    line.remove_prefix(2);
-    long long size = 0;
-    if (entry.kind == JournalEntry::Kind::Record && !takeNumber(line, entry.offset)) return "damaged: a bad offset";
-    if (!takeNumber(line, size) || line.empty()) return "damaged: a bad size";
-    if (static_cast<unsigned long long>(size) > text.size() - next) return "damaged: cut short";
-    entry.path = std::string(line);
-    entry.bytes = std::string(text.substr(next, static_cast<size_t>(size)));
-    at = next + static_cast<size_t>(size);
-    if (text.substr(at, kLineEnd.size()) != kLineEnd) return "damaged: an entry of the wrong size";
-    at += kLineEnd.size();
+    if (std::string problem = readEntry(text, line, next, at, entry); !problem.empty()) return problem;
     journal.push_back(std::move(entry));
   }
 }

@@ -58,6 +58,8 @@ class KeyDecoder {
   // nothing is held.
   double SecondsUntilDue(double now) const;
   size_t HeldBytes() const { return state_.held.size(); }
+  // Nothing begun: the next byte, unless an ESC, is decoded on its own.
+  bool Idle() const { return state_.phase == Phase::Ground; }
   void Reset() { state_ = State{}; }
 
  private:

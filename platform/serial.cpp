@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <deque>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -42,12 +42,43 @@ constexpr double kStallAfterRestart = 30;
 // key the local keyboard has in them, which is no text either).
 constexpr double kCallerEscapeDelay = 0.5;
 
+// The receive buffer: the bytes in arrival order, taken from the front.
+// Usually one byte comes and goes at a time; the storage is kept, and what
+// was taken is dropped from it when the rest is empty or it is half the
+// storage, so a byte costs no allocation.
+class ReceiveBuffer {
+ public:
+  size_t size() const { return bytes_.size() - head_; }
+  bool empty() const { return size() == 0; }
+  void clear() {
+    bytes_.clear();
+    head_ = 0;
+  }
+  template <typename Iterator>
+  void append(Iterator first, Iterator last) {
+    if (head_ > 0 && head_ * 2 >= bytes_.size()) {
+      bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(head_));
+      head_ = 0;
+    }
+    bytes_.insert(bytes_.end(), first, last);
+  }
+  unsigned char take() {
+    const unsigned char byte = bytes_[head_++];
+    if (head_ == bytes_.size()) clear();
+    return byte;
+  }
+
+ private:
+  std::vector<unsigned char> bytes_;
+  size_t head_ = 0;
+};
+
 struct SerialState {
   std::unique_ptr<Line> line;
   bool lost = false;  // stays set until the next open
   bool eventArmed = false;
   bool eventPending = false;
-  std::deque<unsigned char> received;
+  ReceiveBuffer received;
   // The caller's terminal speaks UTF-8; the decoder keeps a character whose
   // bytes came in separate reads.
   bool utf8 = false;
@@ -116,9 +147,9 @@ void readReady() {
       // Decoding never lengthens the bytes, so they fit in the room asked for.
       std::string decoded;
       state.utf8In.Feed(std::string_view(chunk, static_cast<size_t>(got)), decoded);
-      state.received.insert(state.received.end(), decoded.begin(), decoded.end());
+      state.received.append(decoded.begin(), decoded.end());
     } else {
-      state.received.insert(state.received.end(), chunk, chunk + got);
+      state.received.append(chunk, chunk + got);
     }
     if (static_cast<size_t>(got) < want) return;
   }
@@ -225,6 +256,9 @@ bool SerialRefresh() {
 }
 
 void SerialAttach(std::unique_ptr<Line> line) {
+  // The door's waits watch whichever line is the caller's.
+  WaitWatchLine(
+      {SerialPollFd, SerialPollEvents, SerialCollectPolled, SerialCollect, SerialNoteHangup});
   closeLine();
   state.opened.known = false;
   state.lost = false;
@@ -286,13 +320,14 @@ int SerialReadByte() {
   if (!lineOpen()) return 0;
   if (state.received.empty()) SerialCollect();
   if (state.lost || state.received.empty()) return 0;
-  const int byte = state.received.front();
-  state.received.pop_front();
-  return byte;
+  return state.received.take();
 }
 
 int SerialReadTypedByte() {
   const int byte = SerialReadByte();
+  // Nearly every byte is text on its own: with no sequence begun, a byte
+  // other than ESC is what the decoder would make of it (and a 0, nothing).
+  if (state.typed.Idle() && byte != '\x1b') return byte;
   const double now = MonotonicSeconds();
   // A byte 0 is nothing: it only lets a held sequence expire.
   const std::vector<DecodedKey> keys =

@@ -78,7 +78,9 @@ int SerialCarrierLost();
 int SerialCarrierNoted();
 
 // Reads whatever the line has ready into the receive buffer without
-// blocking, and notes a hang-up. Called by the waiting code after poll().
+// blocking, and notes a hang-up. The door's waits (platform/wait.h) are
+// handed this and the three below when a line is attached, and call them
+// after their poll().
 void SerialCollect();
 // The same with the line's state taken from a poll() on SerialPollFd() for
 // SerialPollEvents() that has just returned (its revents for the line), so

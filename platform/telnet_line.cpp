@@ -4,6 +4,8 @@
 #include "platform/telnet_line.h"
 
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -43,9 +45,32 @@ long monotonicMilliseconds() {
   return static_cast<long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
+// What a caller sees is mostly small writes: an echo, a prompt, a screen in
+// pieces. With Nagle's algorithm each piece after the first waits for the
+// caller's acknowledgement, which the caller's side holds back up to 40 ms
+// for data to go with it; so the door sends every piece at once. The setting
+// is the BBS's too, and goes back as it was found; a stream that is no TCP
+// has no such setting.
+constexpr int kNoSetting = -1;
+
+int takeNoDelay(int fd) {
+  int found = 0;
+  socklen_t length = sizeof found;
+  if (Sys().getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &found, &length) != 0) return kNoSetting;
+  const int on = 1;
+  if (found == 0 && Sys().setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) != 0)
+    return kNoSetting;
+  return found;
+}
+
+void giveNoDelayBack(int fd, int found) {
+  if (found == 0) Sys().setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &found, sizeof found);
+}
+
 class TelnetLine final : public Line {
  public:
-  TelnetLine(int fd, int savedStatusFlags) : fd_(fd), savedStatusFlags_(savedStatusFlags) {
+  TelnetLine(int fd, int savedStatusFlags)
+      : fd_(fd), savedStatusFlags_(savedStatusFlags), savedNoDelay_(takeNoDelay(fd)) {
     queue(protocol_.Start());
     flush();
   }
@@ -73,6 +98,10 @@ class TelnetLine final : public Line {
     if (!flush()) return gone_ ? -1 : 0;
     if (bytes.empty()) return 0;
     const std::string_view chunk = bytes.substr(0, kChunk);
+    // Without a byte 255 the bytes are their own encoding.
+    if (chunk.find(static_cast<char>(TelnetProtocol::kIac)) == std::string_view::npos) {
+      return writeSome(chunk);
+    }
     const std::string encoded = TelnetProtocol::Encode(chunk);
     const long written = writeSome(encoded);
     if (written < 0) return -1;
@@ -182,6 +211,7 @@ class TelnetLine final : public Line {
       pollfd entry{fd_, POLLOUT, 0};
       if (Sys().poll(&entry, 1, static_cast<int>(left)) < 0 && errno != EINTR) break;
     }
+    giveNoDelayBack(fd_, savedNoDelay_);
     Sys().fcntl(fd_, F_SETFL, savedStatusFlags_);
     Sys().close(fd_);
     fd_ = -1;
@@ -190,6 +220,7 @@ class TelnetLine final : public Line {
 
   int fd_;
   int savedStatusFlags_;  // O_NONBLOCK and the rest, as the BBS left them
+  int savedNoDelay_;      // TCP_NODELAY as the BBS left it, or kNoSetting
   bool gone_ = false;
   TelnetProtocol protocol_;
   std::string pending_;  // bytes owed to the socket, oldest first

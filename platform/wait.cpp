@@ -16,9 +16,8 @@
 #include <csignal>
 
 #include "platform/keyboard.h"
-#include "platform/view.h"
-#include "platform/serial.h"
 #include "platform/system_calls.h"
+#include "platform/view.h"
 
 namespace {
 
@@ -32,6 +31,21 @@ struct WaitState {
 };
 
 WaitState state;
+// Which line is watched: set by the line's own layer, and kept across
+// WaitReset.
+WatchedLine watched;
+
+int lineFd() { return watched.pollFd != nullptr ? watched.pollFd() : -1; }
+
+// The line looked at without a report from poll(); with no line watched
+// the signals are still taken.
+void lookAtLine() {
+  if (watched.collect != nullptr) {
+    watched.collect();
+  } else {
+    HandlePendingSignals();
+  }
+}
 
 extern "C" void onHangupSignal(int) {
   int savedErrno = errno;
@@ -85,6 +99,8 @@ void InstallSignalHandling() {
   for (int signal : {SIGPIPE, SIGTSTP}) Sys().sigaction(signal, &ignore, nullptr);
 }
 
+void WaitWatchLine(const WatchedLine& line) { watched = line; }
+
 int SignalWakeFd() { return signalPipe[0]; }
 
 bool HandlePendingSignals() {
@@ -92,7 +108,7 @@ bool HandlePendingSignals() {
   hangupCaught = 0;
   state.hangupSignalled = true;
   drainSignalPipe();
-  SerialNoteHangup();
+  if (watched.hangup != nullptr) watched.hangup();
   return true;
 }
 
@@ -100,19 +116,19 @@ bool HangupSignalled() { return state.hangupSignalled; }
 
 void WaitForActivity(double timeoutSeconds) { (void)WaitForActivityOr(-1, timeoutSeconds); }
 
-bool WaitForActivityOr(int fd, double timeoutSeconds) {
+bool WaitForActivityOr(int otherFd, double timeoutSeconds) {
   ViewRefresh();
   pollfd entries[4];
   nfds_t count = 0;
-  const int lineFd = SerialPollFd();
-  if (lineFd >= 0) entries[count++] = {lineFd, SerialPollEvents(), 0};
+  const int line = lineFd();
+  if (line >= 0) entries[count++] = {line, watched.pollEvents(), 0};
   const nfds_t keyboard = count;
   if (int fd = ViewKeyboardFd(); fd >= 0) entries[count++] = {fd, POLLIN, 0};
   const bool hasKeyboard = count > keyboard;
   const nfds_t pipe = count;
   if (signalPipe[0] >= 0) entries[count++] = {signalPipe[0], POLLIN, 0};
   const nfds_t extra = count;
-  if (fd >= 0) entries[count++] = {fd, POLLIN, 0};
+  if (otherFd >= 0) entries[count++] = {otherFd, POLLIN, 0};
   // Bytes of an unfinished key sequence held by the keyboard are due when its
   // escape delay ends: the wait ends by then and the keys are collected.
   const double keysPending = ViewKeySecondsPending();
@@ -135,24 +151,24 @@ bool WaitForActivityOr(int fd, double timeoutSeconds) {
   // then everything is looked at again.
   const bool reported = ready >= 0;
   if (!reported || (count > pipe && (entries[pipe].revents & POLLIN) != 0)) drainSignalPipe();
-  if (reported && lineFd >= 0) {
-    SerialCollectPolled(entries[0].revents);  // also turns a caught signal into the carrier loss
+  if (reported && line >= 0) {
+    watched.collectPolled(entries[0].revents);  // also turns a caught signal into the carrier loss
   } else {
-    SerialCollect();
+    lookAtLine();
   }
   if (!reported || (keyEvents & POLLIN) != 0 || keysPending >= 0) ViewCollectKeys();
-  return reported && fd >= 0 && (entries[extra].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+  return reported && otherFd >= 0 && (entries[extra].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
 }
 
 void CollectActivity() {
   pollfd entries[2];
   nfds_t count = 0;
-  const int lineFd = SerialPollFd();
-  if (lineFd >= 0) entries[count++] = {lineFd, SerialPollEvents(), 0};
+  const int line = lineFd();
+  if (line >= 0) entries[count++] = {line, watched.pollEvents(), 0};
   const nfds_t keyboard = count;
   if (int fd = ViewKeyboardFd(); fd >= 0) entries[count++] = {fd, POLLIN, 0};
   if (count == 0) {
-    SerialCollect();  // notes a caught signal
+    lookAtLine();  // notes a caught signal
     return;
   }
   int ready;
@@ -160,14 +176,14 @@ void CollectActivity() {
     ready = Sys().poll(entries, count, 0);
   } while (ready < 0 && errno == EINTR);
   if (ready < 0) {
-    SerialCollect();
+    lookAtLine();
     ViewCollectKeys();
     return;
   }
-  if (lineFd >= 0) {
-    SerialCollectPolled(entries[0].revents);
+  if (line >= 0) {
+    watched.collectPolled(entries[0].revents);
   } else {
-    SerialCollect();
+    lookAtLine();
   }
   // Curses is asked for keys only when the terminal has some: after each
   // collection nothing is left in its own queue.

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -365,9 +366,9 @@ TEST(TelnetLineOpen, RefusesWhatIsNotAnOpenSocket) {
   }
 }
 
-// A caller connected over TCP, as a BBS's telnet server accepts one.
-TEST(TelnetLineTcp, ACallerOverLoopback) {
-  signal(SIGPIPE, SIG_IGN);
+// A caller connected over TCP, as a BBS's telnet server accepts one: the
+// caller's end and the door's.
+void loopbackConnection(int& caller, int& door) {
   const int listener = socket(AF_INET, SOCK_STREAM, 0);
   ASSERT_GE(listener, 0);
   sockaddr_in address{};
@@ -378,11 +379,24 @@ TEST(TelnetLineTcp, ACallerOverLoopback) {
   ASSERT_EQ(listen(listener, 1), 0);
   socklen_t length = sizeof address;
   ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
-  const int caller = socket(AF_INET, SOCK_STREAM, 0);
+  caller = socket(AF_INET, SOCK_STREAM, 0);
   ASSERT_EQ(connect(caller, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  const int door = accept(listener, nullptr, nullptr);
+  door = accept(listener, nullptr, nullptr);
   ASSERT_GE(door, 0);
   close(listener);
+}
+
+int noDelay(int fd) {
+  int value = -1;
+  socklen_t length = sizeof value;
+  return getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &value, &length) == 0 ? value : -1;
+}
+
+TEST(TelnetLineTcp, ACallerOverLoopback) {
+  signal(SIGPIPE, SIG_IGN);
+  int caller = -1;
+  int door = -1;
+  ASSERT_NO_FATAL_FAILURE(loopbackConnection(caller, door));
 
   std::unique_ptr<Line> line = OpenTelnetLine(door);
   ASSERT_NE(line, nullptr);
@@ -397,6 +411,26 @@ TEST(TelnetLineTcp, ACallerOverLoopback) {
   receiveAll(*line, 1, &last);
   EXPECT_EQ(last, -1);
   line->Close();
+}
+
+// The door's small writes go out at once, not held for the caller's delayed
+// acknowledgement; the BBS gets its own setting back with the connection.
+TEST(TelnetLineTcp, SendsEachPieceAtOnceAndGivesTheSettingBack) {
+  for (const int found : {0, 1}) {
+    SCOPED_TRACE(found);
+    int caller = -1;
+    int door = -1;
+    ASSERT_NO_FATAL_FAILURE(loopbackConnection(caller, door));
+    ASSERT_EQ(setsockopt(door, IPPROTO_TCP, TCP_NODELAY, &found, sizeof found), 0);
+    const int bbs = dup(door);
+    std::unique_ptr<Line> line = OpenTelnetLine(door);
+    ASSERT_NE(line, nullptr);
+    EXPECT_NE(noDelay(bbs), 0);
+    line->Close();
+    EXPECT_EQ(noDelay(bbs), found);
+    close(bbs);
+    close(caller);
+  }
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "caller_line.h"
 #include "door/door.h"
@@ -215,6 +217,47 @@ TEST_F(TextFileTest, ProbeAnsi) {
     EXPECT_EQ(left, c.leftOver);
   }
   EXPECT_EQ(line.Received(), e + "[6n" + e + "[6n" + e + "[6n" + e + "[6n");
+}
+
+// The probe ends when the terminal's report is in, taken whole however it is
+// cut: what the caller types after it is left for the next reader. (A
+// terminal that never answers costs the whole window: the cases above.)
+TEST(ProbeAnsiEarly, TheReportEndsTheWaitAndWhatFollowsIsTheCallers) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int, std::string>> typed;  // (ms after the request, bytes)
+  };
+  const Case cases[] = {
+      {"a report in one piece", {{100, e + "[24;80R"}, {1700, "x"}}},
+      {"a report in pieces", {{100, e + "[2"}, {400, "4;80R"}, {1700, "x"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetDoorTerminal();
+    CallerInfo.AnsiTerminal = 0;
+    PtyCallerLine line;
+    ASSERT_TRUE(line.Opened());
+    std::thread terminal([&] {
+      const auto start = std::chrono::steady_clock::now();
+      for (const auto& [ms, bytes] : c.typed) {
+        std::this_thread::sleep_until(start + std::chrono::milliseconds(ms));
+        line.Type(bytes);
+      }
+    });
+    ProbeAnsi();
+    EXPECT_EQ(CallerInfo.AnsiTerminal, -1);
+    std::string left;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (left.empty() && std::chrono::steady_clock::now() < deadline) {
+      if (SerialDataWaiting() != 0) {
+        left += static_cast<char>(SerialReadByte());
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+    }
+    terminal.join();
+    EXPECT_EQ(left, "x");
+  }
 }
 
 TEST_F(TextFileTest, ProbeInLocalModeSetsAnsiWithoutSending) {

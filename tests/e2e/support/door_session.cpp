@@ -281,6 +281,8 @@ bool DoorSession::start(const DoorLaunch& launch) {
   // none.
   if (callerLine_ == CallerLine::StdioPty) {
     sysopSlave = dup(callerSlave_);
+  } else if (callerLine_ != CallerLine::StdioPipes && !launch.sysopTerminal) {
+    sysopSlave = open("/dev/null", O_RDWR | O_CLOEXEC);
   } else if (callerLine_ != CallerLine::StdioPipes) {
     if (openpty(&sysopMaster_, &sysopSlave, nullptr, nullptr, &sysopSize) != 0) {
       ADD_FAILURE() << "openpty: " << std::strerror(errno);

@@ -101,6 +101,9 @@ struct DoorLaunch {
   int sysopRows = 25;
   int sysopCols = 80;
   bool sysopAltScreen = false;
+  // On the serial port or a socket: false runs the door without a terminal
+  // of its own (standard input, output and error on /dev/null), headless.
+  bool sysopTerminal = true;
 };
 
 // One character cell of an emulated screen.

@@ -7,7 +7,7 @@
 # the Debian package takes (dpkg-dev finds its library dependencies, file is
 # what CPack asks, lintian checks the package), and NATS: the C client the
 # league's boards connect with and the server the league's tests start on
-# loopback ports.
+# loopback ports, with openssl making the certificate of their TLS test.
 # A user who is not root goes through sudo, or is told what to run as root.
 set -euo pipefail
 
@@ -19,7 +19,7 @@ packages=(
   libvterm-dev
   faketime libfaketime
   dpkg-dev file lintian
-  libnats-dev nats-server
+  libnats-dev nats-server openssl
 )
 
 # shellcheck source=tests/apt-install.sh

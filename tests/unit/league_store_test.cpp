@@ -75,7 +75,25 @@ class LeagueStore : public ::testing::Test {
     const std::string user = login.empty() ? LowerName(board) : login;
     std::ofstream(dir(board) + "/LEAGUE.CFG")
         << "servers = " << servers << "\nleague = " << kLeague << "\nboard = " << board
-        << "\nuser = " << user << "\npassword = " << user << "-pw\n";
+        << "\nuser = " << user << "\npassword = " << user << "-pw\n"
+        << (tlsCa_.empty() ? "" : "tls_ca = " + tlsCa_ + "\n");
+  }
+  // tickora --league-check in the board's directory: its exit code and
+  // what it said.
+  std::pair<int, std::string> check(const std::string& board) {
+    const std::string boardDir = dir(board);
+    pid_t pid = Spawn([=] {
+      if (chdir(boardDir.c_str()) != 0) return 2;
+      std::string out;
+      bool failed = false;
+      RunLeagueTool({"--league-check"}, out, failed);
+      writeText("check.txt", out);
+      return failed ? 1 : 0;
+    });
+    const int code = Join(pid);
+    const std::string text = readText(boardDir + "/check.txt");
+    std::remove((boardDir + "/check.txt").c_str());
+    return {code, text};
   }
   // The operator starts a game with the test market (stock 3 has 20
   // shares) and these boards; a cluster's JetStream takes a moment to
@@ -113,6 +131,8 @@ class LeagueStore : public ::testing::Test {
   }
 
   std::string root_;
+  // The certificate the boards' LEAGUE.CFG trusts (tls_ca), if any.
+  std::string tlsCa_;
 };
 
 // In a board's child: its door directory, its player's record, its store.
@@ -598,21 +618,6 @@ TEST_F(LeagueStore, AnAcceptedTradeTheBoardDidNotWriteIsPutRightInUsersDat) {
 
 TEST_F(LeagueStore, TheCheckTellsWhereTheBoardStands) {
   Servers servers(1, LeagueUsers(kLeague, {"ALPHA"}));
-  auto check = [&](const std::string& board) {
-    const std::string boardDir = dir(board);
-    pid_t pid = Spawn([=] {
-      if (chdir(boardDir.c_str()) != 0) return 2;
-      std::string out;
-      bool failed = false;
-      RunLeagueTool({"--league-check"}, out, failed);
-      writeText("check.txt", out);
-      return failed ? 1 : 0;
-    });
-    const int code = Join(pid);
-    const std::string text = readText(boardDir + "/check.txt");
-    std::remove((boardDir + "/check.txt").c_str());
-    return std::make_pair(code, text);
-  };
   configure("ALPHA", servers.Urls());
   configure("WRONG", servers.Urls(), "nobody");
   auto [wrongCode, wrong] = check("WRONG");
@@ -630,6 +635,37 @@ TEST_F(LeagueStore, TheCheckTellsWhereTheBoardStands) {
       std::string::npos)
       << text;
   EXPECT_NE(text.find("this board has folded nothing yet"), std::string::npos) << text;
+}
+
+// Servers that speak TLS only: a board that trusts their certificate
+// (tls_ca) reaches them, reads and publishes; one that trusts another
+// certificate, or none (a nats:// URL: the client goes over to TLS as the
+// servers ask, and trusts nothing then), does not get in.
+TEST_F(LeagueStore, ABoardReachesServersThatSpeakTlsOnlyWithTheirCertificate) {
+  Servers servers(1, LeagueUsers(kLeague, {"ALPHA"}), Tls::On);
+  tlsCa_ = servers.CaFile();
+  startGame(servers.Urls(), "ALPHA");
+  configure("ALPHA", servers.Urls());
+  auto [code, text] = check("ALPHA");
+  EXPECT_EQ(code, 0) << text;
+  EXPECT_NE(text.find(", TLS)\n"), std::string::npos) << text;
+  EXPECT_NE(
+      text.find("ok    publish on tickora.Lg.board.ALPHA (a probe the log turned away unstored)"),
+      std::string::npos)
+      << text;
+
+  tlsCa_ = root_ + "/other.pem";
+  ASSERT_TRUE(MakeCertificate(tlsCa_, root_ + "/other.key"));
+  configure("ALPHA", servers.Urls());
+  auto [untrustedCode, untrusted] = check("ALPHA");
+  EXPECT_EQ(untrustedCode, 1);
+  EXPECT_NE(untrusted.find("FAIL  reach the servers: "), std::string::npos) << untrusted;
+
+  tlsCa_.clear();
+  configure("ALPHA", "nats://127.0.0.1:" + std::to_string(servers.Port(0)));
+  auto [plainCode, plain] = check("ALPHA");
+  EXPECT_EQ(plainCode, 1);
+  EXPECT_NE(plain.find("FAIL  reach the servers: "), std::string::npos) << plain;
 }
 
 }  // namespace

@@ -103,11 +103,29 @@ inline std::vector<User> LeagueUsers(const std::string& league,
   return users;
 }
 
+// A self-signed certificate for 127.0.0.1 and its key, made with the
+// openssl command; true when both were written.
+inline bool MakeCertificate(const std::string& cert, const std::string& key) {
+  const std::string command =
+      "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2"
+      " -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout '" +
+      key + "' -out '" + cert + "' >/dev/null 2>&1";
+  return std::system(command.c_str()) == 0;
+}
+
+enum class Tls { Off, On };
+
 class Servers {
  public:
-  Servers(int count, std::vector<User> users) : count_(count), users_(std::move(users)) {
+  // With Tls::On every server speaks TLS only, with a certificate of its
+  // own making (CaFile(), the file a board trusts), and Url() is tls://.
+  Servers(int count, std::vector<User> users, Tls tls = Tls::Off)
+      : count_(count), users_(std::move(users)), tls_(tls == Tls::On) {
     char pattern[] = "/tmp/league_nats.XXXXXX";
     dir_ = mkdtemp(pattern);
+    if (tls_) {
+      EXPECT_TRUE(MakeCertificate(CaFile(), dir_ + "/server.key")) << "openssl req failed";
+    }
     ports_ = FreePorts(2 * count);
     pids_.assign(count, -1);
     for (int i = 0; i < count; ++i) writeConfig(i);
@@ -122,7 +140,10 @@ class Servers {
   Servers& operator=(const Servers&) = delete;
 
   int Port(int i) const { return ports_[i]; }
-  std::string Url(int i) const { return "nats://127.0.0.1:" + std::to_string(ports_[i]); }
+  std::string Url(int i) const {
+    return (tls_ ? "tls://127.0.0.1:" : "nats://127.0.0.1:") + std::to_string(ports_[i]);
+  }
+  std::string CaFile() const { return dir_ + "/server.pem"; }
   std::string Urls() const {
     std::string text;
     for (int i = 0; i < count_; ++i) text += (i ? "," : "") + Url(i);
@@ -172,6 +193,9 @@ class Servers {
     out << "server_name: n" << i << "\n";
     out << "listen: 127.0.0.1:" << ports_[i] << "\n";
     out << "jetstream { store_dir: \"" << dir_ << "/store" << i << "\" }\n";
+    if (tls_) {
+      out << "tls { cert_file: \"" << CaFile() << "\", key_file: \"" << dir_ << "/server.key\" }\n";
+    }
     if (count_ > 1) {
       out << "cluster { name: tickora, listen: 127.0.0.1:" << ports_[count_ + i] << ", routes: [";
       for (int j = 0; j < count_; ++j) {
@@ -192,6 +216,7 @@ class Servers {
 
   int count_;
   std::vector<User> users_;
+  bool tls_;
   std::string dir_;
   std::vector<int> ports_;
   std::vector<pid_t> pids_;

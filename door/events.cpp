@@ -174,7 +174,9 @@ bool waitFor(double seconds, const std::function<bool()>& arrived) {
 
 }  // namespace
 
-bool WaitSecondsFor(int seconds, const std::function<bool()>& arrived) { return waitFor(seconds, arrived); }
+bool WaitSecondsFor(int seconds, const std::function<bool()>& arrived) {
+  return waitFor(seconds, arrived);
+}
 
 void Delay(int seconds) { PauseFor(seconds); }
 

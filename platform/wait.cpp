@@ -132,7 +132,8 @@ bool WaitForActivityOr(int otherFd, double timeoutSeconds) {
   // Bytes of an unfinished key sequence held by the keyboard are due when its
   // escape delay ends: the wait ends by then and the keys are collected.
   const double keysPending = ViewKeySecondsPending();
-  if (keysPending >= 0 && (timeoutSeconds < 0 || keysPending < timeoutSeconds)) timeoutSeconds = keysPending;
+  if (keysPending >= 0 && (timeoutSeconds < 0 || keysPending < timeoutSeconds))
+    timeoutSeconds = keysPending;
 
   // A signal caught before the pipe existed, or just now, must not wait.
   int timeout = hangupCaught ? 0 : timeoutMilliseconds(timeoutSeconds);

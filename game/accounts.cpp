@@ -32,7 +32,6 @@ const char* const kUserFileName = "Users.Dat";
 
 namespace {
 
-constexpr int kOverflow = 6;
 // Records read at once while searching for a name.
 constexpr int kSearchBlock = 512;
 

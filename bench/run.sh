@@ -4,7 +4,8 @@
 # each kind of caller's line (serial port, --stdio on a pseudo-terminal and on
 # pipes, --socket), each beside a bare echo on the same line, the time a
 # trade's commit takes with one node and with sixty-four at once, then
-# sixty-four and a hundred and twenty-eight sessions of the game at once.
+# sixty-four and a hundred and twenty-eight sessions of the game at once, and
+# a league's commits and idle door on loopback nats-servers.
 #
 #   bash bench/run.sh [idle seconds] [many-sessions seconds]   (default 60, 180)
 set -euo pipefail
@@ -19,7 +20,7 @@ bash "$root/tests/install-deps.sh"
 # warnings out of optimised builds).
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS= >/dev/null
 ninja -C "$build" testdoor bare_echo idle_session echo_latency startup_time utf8_path tickora many_sessions \
-  trade_commits >/dev/null
+  trade_commits league_bench >/dev/null
 
 "$build/bench/startup_time"
 "$build/bench/echo_latency"
@@ -28,3 +29,4 @@ ninja -C "$build" testdoor bare_echo idle_session echo_latency startup_time utf8
 "$build/bench/trade_commits" 20 1 64
 "$build/bench/many_sessions" "$many" 64
 "$build/bench/many_sessions" "$many" 128
+"$build/bench/league_bench" 400 "$idle"

@@ -138,7 +138,11 @@ std::string AnsiBulletinName(std::string_view plainName) {
 }
 
 std::string PlainTopTenBulletin(const TopTenList& list, const ClockReading& now) {
-  const std::string title = titleText();
+  return PlainTopTenBulletin(list, now, titleText());
+}
+
+std::string PlainTopTenBulletin(const TopTenList& list, const ClockReading& now,
+                                const std::string& title) {
   const std::string stamp = stampText(now);
   const std::string rule(kRuleLength, '=');
   std::vector<std::string> lines{blanks(indentOf(title)) + title, blanks(indentOf(stamp)) + stamp,
@@ -158,8 +162,12 @@ std::string PlainTopTenBulletin(const TopTenList& list, const ClockReading& now)
 }
 
 std::string AnsiTopTenBulletin(const TopTenList& list, const ClockReading& now) {
+  return AnsiTopTenBulletin(list, now, titleText());
+}
+
+std::string AnsiTopTenBulletin(const TopTenList& list, const ClockReading& now,
+                               const std::string& title) {
   const std::string esc = "\x1B";
-  const std::string title = titleText();
   const std::string stamp = stampText(now);
   std::string rule;
   for (int i = 0; i < kRuleLength; ++i) rule += "\xCD";
@@ -207,8 +215,8 @@ int MergeTopTen(double score, const ClockReading& now, TopTenFiles& files) {
 }
 
 Journal TopTenJournal(const TopTenFiles& files) {
-  return {JournalFile(files.plainName, files.plainText), JournalFile(files.dataName, files.dataText),
-          JournalFile(files.ansiName, files.ansiText)};
+  return {JournalFile(files.plainName, files.plainText),
+          JournalFile(files.dataName, files.dataText), JournalFile(files.ansiName, files.ansiText)};
 }
 
 std::vector<std::string> TopTenFileNames() {

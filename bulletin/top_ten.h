@@ -59,3 +59,8 @@ std::string AnsiBulletinName(std::string_view plainName);
 // hh:mm; lines end with CR LF.
 std::string PlainTopTenBulletin(const TopTenList& list, const ClockReading& now);
 std::string AnsiTopTenBulletin(const TopTenList& list, const ClockReading& now);
+// The same with a title of their own (the league's list).
+std::string PlainTopTenBulletin(const TopTenList& list, const ClockReading& now,
+                                const std::string& title);
+std::string AnsiTopTenBulletin(const TopTenList& list, const ClockReading& now,
+                               const std::string& title);

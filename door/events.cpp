@@ -44,9 +44,11 @@ struct EventsState {
 
 EventsState state;
 
-void waitForActivity(double seconds) {
-  WaitForActivity(seconds);
+// True when `fd` (-1: none) was found readable.
+bool waitForActivity(double seconds, int fd = -1) {
+  const bool ready = WaitForActivityOr(fd, seconds);
   state.lookStands = true;
+  return ready;
 }
 
 // Each dispatcher answers whether it ran a handler.
@@ -172,12 +174,28 @@ bool waitFor(double seconds, const std::function<bool()>& arrived) {
 
 }  // namespace
 
-bool WaitSecondsFor(int seconds, const std::function<bool()>& arrived) { return waitFor(seconds, arrived); }
+bool WaitSecondsFor(int seconds, const std::function<bool()>& arrived) {
+  return waitFor(seconds, arrived);
+}
 
 void Delay(int seconds) { PauseFor(seconds); }
 
 void PauseFor(double seconds) {
   if (seconds > 0) waitFor(seconds, [] { return false; });
+}
+
+bool WaitForDescriptor(int fd, double seconds) {
+  const double end = MonotonicSeconds() + std::max(0.0, seconds);
+  for (;;) {
+    PollEvents();
+    // Even a wait with no time left looks at the descriptor once.
+    const double remaining = std::max(0.0, end - MonotonicSeconds());
+    if (waitForActivity(std::min(remaining, tickDeadline()), fd)) {
+      PollEvents();
+      return true;
+    }
+    if (remaining <= 0) return false;
+  }
 }
 
 void WaitSecondsOrKey(int seconds) {

@@ -31,6 +31,13 @@ void TimerArm(bool enabled);
 // number of seconds (< 0 = only the door's own deadlines).
 void WaitForDoorActivity(double seconds);
 
+// Waits up to the given seconds for `fd` to have something to read (a
+// descriptor written by another thread of the program), dispatching events
+// meanwhile like Delay: a hang-up, a signal or the caller's limits end the
+// session from inside this wait. Input that arrives meanwhile stays queued.
+// True when the descriptor is readable; nothing is read from it.
+bool WaitForDescriptor(int fd, double seconds);
+
 // Waits whole seconds, dispatching events meanwhile; local keys stay queued.
 void Delay(int seconds);
 // The same for any part of a second.

@@ -15,7 +15,6 @@
 
 #include "door/door.h"
 #include "door/failure_notice.h"
-#include "door/sysop_log.h"
 #include "game/caller_notices.h"
 #include "game/market_turn.h"
 #include "game/market_view.h"
@@ -33,7 +32,6 @@ const char* const kUserFileName = "Users.Dat";
 
 namespace {
 
-constexpr int kOverflow = 6;
 // Records read at once while searching for a name.
 constexpr int kSearchBlock = 512;
 
@@ -76,11 +74,13 @@ int findRecord(std::string_view name, int32_t records, int32_t& found) {
 }
 
 int readRecord(int32_t recordNumber) {
-  return ReadRecordAt(UserFile, PlayerRecordOffset(recordNumber), &UserRecordBuffer, sizeof UserRecordBuffer);
+  return ReadRecordAt(UserFile, PlayerRecordOffset(recordNumber), &UserRecordBuffer,
+                      sizeof UserRecordBuffer);
 }
 
 int writeRecord(int32_t recordNumber) {
-  return WriteRecordWhole(UserFile, PlayerRecordOffset(recordNumber), &UserRecordBuffer, sizeof UserRecordBuffer);
+  return WriteRecordWhole(UserFile, PlayerRecordOffset(recordNumber), &UserRecordBuffer,
+                          sizeof UserRecordBuffer);
 }
 
 }  // namespace
@@ -181,10 +181,9 @@ void LoginPlayer() {
     if (err != kPlayerFileFull) CheckDos(err);
   }
   if (err == kPlayerFileFull) {
-    LogSysopNote(std::string(kUserFileName) + " holds " + std::to_string(kMaxPlayerRecords) +
-                 " players, the most it can: a new player was turned away");
-    DoorPrint(kPlayerFileFullLine, {.fg = 12, .newline = true});
-    DoorExit("Y");
+    EndVisitTelling(std::string(kUserFileName) + " holds " + std::to_string(kMaxPlayerRecords) +
+                        " players, the most it can: a new player was turned away",
+                    kPlayerFileFullLine);
   }
   if (isNew) {
     DoorClearScreen();
@@ -221,10 +220,12 @@ void LoginPlayer() {
   // Whoever played last, as the market has it now: another node may have
   // ended a visit meanwhile.
   RefreshMarket();
-  if (name != MarketHeader.lastPlayer || ReadClock().date != PlayerAccount.lastVisit) StartNewSession();
+  if (name != MarketHeader.lastPlayer || ReadClock().date != PlayerAccount.lastVisit)
+    StartNewSession();
 }
 
 int32_t HoldingGain(int k) {
   const Holding& holding = PlayerAccount.holdings[k];
-  return static_cast<int32_t>(static_cast<long long>(holding.shares) * StockTable[k].quote - holding.cost);
+  return static_cast<int32_t>(static_cast<long long>(holding.shares) * StockTable[k].quote -
+                              holding.cost);
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 // An operation on the market that could not have the lock of the shared
 // files in time: nothing of it was made.
@@ -20,3 +21,10 @@ std::string MarketUnreadableNotice(int errorNumber);
 std::string PlayerFileNotice(int errorNumber);
 // "Sorry, your visit could not be saved: <why>."
 std::string VisitNotSavedNotice(int errorNumber);
+
+// A visit the game cannot start: the note in the sysop's log (none when
+// empty), the line to the caller, and the door's exit, which hands the drop
+// file back.
+[[noreturn]] void EndVisitTelling(std::string_view note, const std::string& line);
+// The caller's line for a LEAGUE.CFG that is not valid.
+std::string LeagueConfigLine(const std::string& problem);

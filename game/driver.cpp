@@ -120,6 +120,9 @@ void RunGameSession() {
   {
     // The caller's line is open: a market that cannot be had is told.
     CallerNotice notice(MarketUnreadableNotice);
+    if (const std::string problem = ChooseMarketStore(); !problem.empty()) {
+      EndVisitTelling(problem, LeagueConfigLine(problem));
+    }
     OpenUserFile();
     CallerInfo.FullName = ProperCase(CallerInfo.FullName);
     InitRandomFromEnvironment(ReadClock().seconds);

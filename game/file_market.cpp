@@ -16,6 +16,7 @@
 #include "door/state.h"
 #include "game/caller_notices.h"
 #include "game/market.h"
+#include "game/market_view.h"
 #include "platform/clock.h"
 #include "platform/file_lock.h"
 #include "platform/files.h"
@@ -62,7 +63,8 @@ CommitResult failed(int error, const char* what) {
   result.error = error;
   // A lock not had in time is a market busy with other nodes, not a fault.
   result.failure = error == kLockBusy ? std::string(kMarketBusyLine)
-                                      : std::string("The Market Could Not Be ") + what + " (" + ErrorText(error) + ")";
+                                      : std::string("The Market Could Not Be ") + what + " (" +
+                                            ErrorText(error) + ")";
   return result;
 }
 
@@ -97,24 +99,9 @@ int readAll(FilesNow& now, bool withAccount) {
   return err;
 }
 
-// What the files hold becomes what the game shows. This visit's own values
-// stay: the opening quotes its price changes count from, the averages its
-// turns use, and a volatility its market moods have not changed.
+// What the files hold becomes what the game shows.
 void adopt(const FilesNow& now, bool keepVolatility = true) {
-  MarketHeaderRecord header = now.header;
-  header.averageOwners = MarketHeader.averageOwners;
-  header.averageTrades = MarketHeader.averageTrades;
-  if (keepVolatility && header.activity == MarketHeader.activity &&
-      header.newsStrength == MarketHeader.newsStrength) {
-    header.volatility = MarketHeader.volatility;
-    header.volatilityText = MarketHeader.volatilityText;
-  }
-  MarketHeader = header;
-  for (int k = 1; k <= kStockCount; ++k) {
-    const int16_t opening = StockTable[k].openingQuote;
-    StockTable[k] = now.table[k];
-    StockTable[k].openingQuote = opening;
-  }
+  AdoptMarket(now.header, now.table, keepVolatility);
   if (now.withAccount) PlayerAccount = now.account;
 }
 
@@ -303,16 +290,12 @@ CommitResult FileMarket::CommitRestart(RestartKind kind) {
   });
 }
 
-CommitResult FileMarket::EndVisit(bool accountLoaded) {
-  SharedFilesLock lock;
-  FilesNow now;
-  int err = lock.Take();
-  if (err == 0 && accountLoaded) err = readAccount(now);
-  if (err != 0) return failed(err, "Saved");
+CommitResult CommitEnding(PlayerAccountRecord* account, PlayerRecord& record,
+                          const EndingMarket& market) {
   Journal journal;
-  if (accountLoaded) {
+  if (account != nullptr) {
     TopTenFiles files;
-    err = MergeTopTen(static_cast<double>(now.account.skillLevel), ReadClock(), files);
+    const int err = MergeTopTen(static_cast<double>(account->skillLevel), ReadClock(), files);
     if (err != 0) {
       CommitResult result = failed(err, "Saved");
       result.topTenPosition = kTopTenReading;
@@ -324,26 +307,24 @@ CommitResult FileMarket::EndVisit(bool accountLoaded) {
   // journal's to write: they go first, on their own.
   const Journal outside = TakeEntriesOutsideRules(journal);
   const size_t topTenEntries = journal.size();
-  err = readMarket(now);
-  if (err != 0) return failed(err, "Saved");
-  now.header.lastPlayer = CallerInfo.FullName;
-  journal.push_back(
-      JournalFile(ResolveDosPath(kStockFileName), MarketFileTextOf(now.header, now.table)));
-  if (accountLoaded) {
+  StockTableRecord table;
+  if (const int err = market(journal, table); err != 0) return failed(err, "Saved");
+  if (account != nullptr) {
     int32_t value = 0;
-    err = StockValueOn(now.table, now.account, value);
-    if (err != 0) return failed(err, "Saved");
-    now.account.stockValue = value;
+    if (const int err = StockValueOn(table, *account, value); err != 0) return failed(err, "Saved");
+    PlayerRecord updated = RecordWithAccount(record, *account);
     const std::string name = PlayerNameField(CallerInfo.FullName);
-    std::memcpy(now.record.name, name.data(), kPlayerNameWidth);
-    now.record.stockValue = value;
-    std::string date = ReadClock().date.substr(0, sizeof now.record.lastVisit);
-    date.resize(sizeof now.record.lastVisit, ' ');
-    std::memcpy(now.record.lastVisit, date.data(), sizeof now.record.lastVisit);
-    now.account.lastVisit = date;
+    std::memcpy(updated.name, name.data(), kPlayerNameWidth);
+    updated.stockValue = value;
+    std::string date = ReadClock().date.substr(0, sizeof updated.lastVisit);
+    date.resize(sizeof updated.lastVisit, ' ');
+    std::memcpy(updated.lastVisit, date.data(), sizeof updated.lastVisit);
     journal.push_back(JournalRecord(ResolveDosPath(kUserFileName),
-                                    PlayerRecordOffset(now.account.recordNumber),
-                                    recordBytes(now.record)));
+                                    PlayerRecordOffset(account->recordNumber),
+                                    recordBytes(updated)));
+    record = updated;
+    account->stockValue = value;
+    account->lastVisit = date;
   }
   if (const JournalResult written = ApplyJournal(outside); written.error != 0) {
     CommitResult result = failed(written.error, "Saved");
@@ -356,6 +337,25 @@ CommitResult FileMarket::EndVisit(bool accountLoaded) {
   // one, as the list was written first before.
   const size_t entry = written.entry < 0 ? 0 : static_cast<size_t>(written.entry);
   if (written.error != 0 && entry < topTenEntries) result.topTenPosition = kTopTenWriting;
+  return result;
+}
+
+CommitResult FileMarket::EndVisit(bool accountLoaded) {
+  SharedFilesLock lock;
+  FilesNow now;
+  int err = lock.Take();
+  if (err == 0 && accountLoaded) err = readAccount(now);
+  if (err != 0) return failed(err, "Saved");
+  const CommitResult result =
+      CommitEnding(accountLoaded ? &now.account : nullptr, now.record,
+                   [&](Journal& journal, StockTableRecord& table) {
+                     if (const int readErr = readMarket(now); readErr != 0) return readErr;
+                     now.header.lastPlayer = CallerInfo.FullName;
+                     journal.push_back(JournalFile(ResolveDosPath(kStockFileName),
+                                                   MarketFileTextOf(now.header, now.table)));
+                     table = now.table;
+                     return 0;
+                   });
   if (result.Made()) adopt(now);
   return result;
 }

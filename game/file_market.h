@@ -8,6 +8,7 @@
 // and never across the caller's input.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,3 +46,16 @@ PlayerAccountRecord AccountOfRecord(const PlayerRecord& record, int16_t recordNu
 // The record with the account's skill level, cash and holdings; its name,
 // date and stock value stay as they are.
 PlayerRecord RecordWithAccount(const PlayerRecord& record, const PlayerAccountRecord& account);
+
+// What the market adds to the ending's save: its own files for the journal,
+// and the table the player's stock value is counted on. 0 or a run-time
+// error number.
+using EndingMarket = std::function<int(Journal& journal, StockTableRecord& table)>;
+// The ending's save of the door directory's files, as one through the
+// journal, for a caller that holds the lock of the shared files: the top-ten
+// list with the account's skill level merged in (when an account is given),
+// the market's files, and the player's record (`record` as read) with the
+// account, the caller's name, the stock value and today's date. On success
+// `record` and the account's stock value and last visit are as saved.
+CommitResult CommitEnding(PlayerAccountRecord* account, PlayerRecord& record,
+                          const EndingMarket& market);

@@ -9,6 +9,8 @@
 #include "door/arguments.h"
 #include "door/error_report.h"
 #include "door/state.h"
+#include "game/league_tools.h"
+#include "game/market_store.h"
 #include "game/session.h"
 #include "game/usage.h"
 #include "platform/descriptors.h"
@@ -21,15 +23,22 @@ namespace {
 // is that same line.
 void refuse(const ProgramArguments& arguments) {
   const bool callerOnStdio = arguments.options.line == CallerLineKind::Stdio;
-  if (callerOnStdio && (SameFile(STDERR_FILENO, STDIN_FILENO) || SameFile(STDERR_FILENO, STDOUT_FILENO))) {
+  if (callerOnStdio &&
+      (SameFile(STDERR_FILENO, STDIN_FILENO) || SameFile(STDERR_FILENO, STDOUT_FILENO))) {
     return;
   }
   WriteAll(STDERR_FILENO, "tickora: " + arguments.problem + "\n" + UsageText());
 }
 
 int run(int argc, char** argv) {
-  const ProgramArguments arguments =
-      ParseProgramArguments(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+  const std::vector<std::string> words(argv + (argc > 0 ? 1 : 0), argv + argc);
+  std::string told;
+  bool toolFailed = false;
+  if (RunLeagueTool(words, told, toolFailed)) {
+    WriteAll(toolFailed ? STDERR_FILENO : STDOUT_FILENO, told);
+    return toolFailed ? 1 : 0;
+  }
+  const ProgramArguments arguments = ParseProgramArguments(words);
   switch (arguments.action) {
     case ProgramAction::Help: WriteAll(STDOUT_FILENO, UsageText()); return 0;
     case ProgramAction::Version: WriteAll(STDOUT_FILENO, VersionText()); return 0;
@@ -38,7 +47,11 @@ int run(int argc, char** argv) {
   }
   CommandLineText = arguments.commandLineText;
   DoorOptions = arguments.options;
-  return RunDoorProgram(RunGameSession);
+  const int exitCode = RunDoorProgram(RunGameSession);
+  // A league's connection is closed while the program still runs: the
+  // client library's own ending at exit comes before any static's.
+  SetMarketStore(nullptr);
+  return exitCode;
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "door/error_report.h"
+#include "game/caller_notices.h"
 #include "game/market_store.h"
 #include "game/numbers.h"
 #include "platform/files.h"
@@ -139,8 +140,8 @@ std::string textLine(const std::string& value) {
   const std::string text = DosLineSafe(value);
   // The reader skips leading blanks, so a name that starts with one is
   // quoted too, or it would come back without them.
-  bool needsQuotes = text.find(',') != std::string::npos ||
-                     (!text.empty() && (text[0] == '"' || text[0] == ' '));
+  bool needsQuotes =
+      text.find(',') != std::string::npos || (!text.empty() && (text[0] == '"' || text[0] == ' '));
   if (!needsQuotes) return text;
   std::string quoted = "\"";
   for (char c : text) quoted.push_back(c == '"' ? '\'' : c);
@@ -148,7 +149,8 @@ std::string textLine(const std::string& value) {
 }
 
 bool fits32(long long value) {
-  return value >= std::numeric_limits<int32_t>::min() && value <= std::numeric_limits<int32_t>::max();
+  return value >= std::numeric_limits<int32_t>::min() &&
+         value <= std::numeric_limits<int32_t>::max();
 }
 
 }  // namespace
@@ -230,7 +232,9 @@ int ParseMarketInto(std::string_view bytes, MarketHeaderRecord& target, StockTab
   return BuildMarketFromSeed(reader, target, table);
 }
 
-int ParseMarketText(std::string_view bytes) { return ParseMarketInto(bytes, MarketHeader, StockTable); }
+int ParseMarketText(std::string_view bytes) {
+  return ParseMarketInto(bytes, MarketHeader, StockTable);
+}
 
 std::string MarketFileTextOf(const MarketHeaderRecord& header, const StockTableRecord& table) {
   std::vector<std::string> lines;
@@ -257,7 +261,15 @@ std::string MarketFileTextOf(const MarketHeaderRecord& header, const StockTableR
 
 std::string MarketFileText() { return MarketFileTextOf(MarketHeader, StockTable); }
 
-void LoadMarket() { CheckDos(Market().OpenVisit().error); }
+void LoadMarket() {
+  const CommitResult result = Market().OpenVisit();
+  // No market to show and no fault behind it (a league that cannot be
+  // reached before this board has folded any of it): told, and the visit
+  // goes back to the BBS.
+  if (result.outcome == CommitOutcome::Failed && result.error == 0)
+    EndVisitTelling("", result.failure);
+  CheckDos(result.error);
+}
 
 int32_t MarketValue() {
   long long sum = 0;
@@ -285,7 +297,9 @@ int32_t TotalTrades() {
   return Checked32(sum);
 }
 
-std::string MarketDirectionText() { return MarketValue() < MarketHeader.baseValue ? "Down $" : "Up $"; }
+std::string MarketDirectionText() {
+  return MarketValue() < MarketHeader.baseValue ? "Down $" : "Up $";
+}
 
 int32_t MarketDifference() {
   return Checked32(std::llabs(static_cast<long long>(MarketValue()) - MarketHeader.baseValue));

@@ -2,6 +2,8 @@
 #include "game/market_store.h"
 
 #include "game/file_market.h"
+#include "game/league_market.h"
+#include "league/league_config.h"
 
 namespace {
 
@@ -20,3 +22,11 @@ MarketStore& Market() {
 }
 
 void SetMarketStore(std::unique_ptr<MarketStore> store) { chosenStore() = std::move(store); }
+
+std::string ChooseMarketStore() {
+  const LeagueConfigResult config = ReadLeagueConfig();
+  if (config.state == LeagueConfigState::Invalid) return config.problem;
+  if (config.state == LeagueConfigState::Valid)
+    SetMarketStore(std::make_unique<LeagueMarket>(config.config));
+  return "";
+}

@@ -73,10 +73,18 @@ class MarketStore {
   // (date, stock value) and the top-ten list, as one. A visit that the door
   // layer ends has nothing left to save: every trade was committed when made.
   virtual CommitResult EndVisit(bool accountLoaded) = 0;
+  // What the caller must know of the market the screens show, in one line:
+  // "" when it is the market as it is now (the files' always is), else why
+  // it is not and how old it is.
+  virtual std::string MarketNotice() const { return ""; }
 };
 
 // The market of this run: the door directory's files unless the door
-// directory holds a league's configuration.
+// directory holds a league's configuration (ChooseMarketStore).
 MarketStore& Market();
+// Reads the door directory's LEAGUE.CFG: a valid one makes the league's
+// market this run's, none leaves the files'. Answers "" or the problem of a
+// file that is not valid, naming its line; nothing connects then.
+std::string ChooseMarketStore();
 // Tests put another store in its place (nullptr returns to the default).
 void SetMarketStore(std::unique_ptr<MarketStore> store);

@@ -10,11 +10,28 @@ constexpr int kFailureColour = 12;
 
 }  // namespace
 
+void AdoptMarket(const MarketHeaderRecord& header, const StockTableRecord& table,
+                 bool keepVolatility) {
+  MarketHeaderRecord shown = header;
+  shown.averageOwners = MarketHeader.averageOwners;
+  shown.averageTrades = MarketHeader.averageTrades;
+  if (keepVolatility && shown.activity == MarketHeader.activity &&
+      shown.newsStrength == MarketHeader.newsStrength) {
+    shown.volatility = MarketHeader.volatility;
+    shown.volatilityText = MarketHeader.volatilityText;
+  }
+  MarketHeader = shown;
+  for (int k = 1; k <= kStockCount; ++k) {
+    const int16_t opening = StockTable[k].openingQuote;
+    StockTable[k] = table[k];
+    StockTable[k].openingQuote = opening;
+  }
+}
+
 void RefreshMarket() { LogMarketFault(Market().Refresh()); }
 
 void LogMarketFault(const CommitResult& result) {
-  if (result.error != 0 || result.outcome == CommitOutcome::Failed)
-    LogRuntimeError(result.error, PlacedPosition(Module::Tickora));
+  if (result.error != 0) LogRuntimeError(result.error, PlacedPosition(Module::Tickora));
 }
 
 TradeRefusal NotMadeMessage(const CommitResult& result) {

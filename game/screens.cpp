@@ -9,6 +9,7 @@
 #include "game/accounts.h"
 #include "game/goal.h"
 #include "game/market.h"
+#include "game/market_store.h"
 #include "game/market_turn.h"
 #include "game/market_view.h"
 #include "game/session.h"
@@ -25,15 +26,21 @@ struct MenuItem {
 };
 
 constexpr MenuItem kMenu[] = {
-    {20, 30, "Menu <A>ssistance"}, {20, 57, "<R>eset Account"},
-    {21, 2, "<G>et Quotes"},       {21, 30, "<M>ore Quotes"},  {21, 57, "<H>elp"},
-    {22, 2, "<Y>our Stocks"},      {22, 30, "<S>ell Stocks"},  {22, 57, "<B>uy Stocks"},
-    {23, 2, "Your <F>inances"},    {23, 30, "Market <W>atch"}, {23, 57, "<Q>uit"},
+    {20, 30, "Menu <A>ssistance"}, {20, 57, "<R>eset Account"}, {21, 2, "<G>et Quotes"},
+    {21, 30, "<M>ore Quotes"},     {21, 57, "<H>elp"},          {22, 2, "<Y>our Stocks"},
+    {22, 30, "<S>ell Stocks"},     {22, 57, "<B>uy Stocks"},    {23, 2, "Your <F>inances"},
+    {23, 30, "Market <W>atch"},    {23, 57, "<Q>uit"},
 };
 
 }  // namespace
 
 void DrawScreenTitle(const std::string& title) {
+  // Above the title, what the caller must know of the market drawn below
+  // it (a league's market that cannot be reached, and how old the one shown
+  // is); nothing for the market as it is now.
+  if (const std::string notice = Market().MarketNotice(); !notice.empty()) {
+    DoorPrint(notice, {.fg = 12, .row = 1, .col = 1});
+  }
   DoorPrint("* " + title + " *", {.fg = 15, .row = 2, .col = 2});
 }
 

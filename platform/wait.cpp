@@ -114,9 +114,11 @@ bool HandlePendingSignals() {
 
 bool HangupSignalled() { return state.hangupSignalled; }
 
-void WaitForActivity(double timeoutSeconds) {
+void WaitForActivity(double timeoutSeconds) { (void)WaitForActivityOr(-1, timeoutSeconds); }
+
+bool WaitForActivityOr(int otherFd, double timeoutSeconds) {
   ViewRefresh();
-  pollfd entries[3];
+  pollfd entries[4];
   nfds_t count = 0;
   const int line = lineFd();
   if (line >= 0) entries[count++] = {line, watched.pollEvents(), 0};
@@ -125,10 +127,13 @@ void WaitForActivity(double timeoutSeconds) {
   const bool hasKeyboard = count > keyboard;
   const nfds_t pipe = count;
   if (signalPipe[0] >= 0) entries[count++] = {signalPipe[0], POLLIN, 0};
+  const nfds_t extra = count;
+  if (otherFd >= 0) entries[count++] = {otherFd, POLLIN, 0};
   // Bytes of an unfinished key sequence held by the keyboard are due when its
   // escape delay ends: the wait ends by then and the keys are collected.
   const double keysPending = ViewKeySecondsPending();
-  if (keysPending >= 0 && (timeoutSeconds < 0 || keysPending < timeoutSeconds)) timeoutSeconds = keysPending;
+  if (keysPending >= 0 && (timeoutSeconds < 0 || keysPending < timeoutSeconds))
+    timeoutSeconds = keysPending;
 
   // A signal caught before the pipe existed, or just now, must not wait.
   int timeout = hangupCaught ? 0 : timeoutMilliseconds(timeoutSeconds);
@@ -153,6 +158,7 @@ void WaitForActivity(double timeoutSeconds) {
     lookAtLine();
   }
   if (!reported || (keyEvents & POLLIN) != 0 || keysPending >= 0) ViewCollectKeys();
+  return reported && otherFd >= 0 && (entries[extra].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
 }
 
 void CollectActivity() {

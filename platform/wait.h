@@ -41,6 +41,11 @@ bool HandlePendingSignals();
 // do not cut the wait short: a caller that wants to act on them checks the
 // line's buffer and ConsoleKeyWaiting() before waiting.
 void WaitForActivity(double timeoutSeconds);
+// The same wait, ended also when `otherFd` has something to read (a descriptor
+// another part of the program writes to, such as the league's hand-over
+// pipe; -1 for none). True when that descriptor was found readable; nothing
+// is read from it here.
+bool WaitForActivityOr(int otherFd, double timeoutSeconds);
 // One look at the line and the keyboard without waiting (a single poll()
 // for both): received bytes go to the line's buffer, keys to the key queue.
 // The look every poll point takes.

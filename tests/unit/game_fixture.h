@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "door/state.h"
 #include "game/accounts.h"
 #include "game/file_market.h"
 #include "game/market.h"

@@ -55,14 +55,18 @@ bool hasControlOrBlank(std::string_view text) {
 // nats://host:port or tls://host:port; the host is a name, an IPv4 address
 // or a bracketed IPv6 address, the port 1 to 65535.
 std::string serverProblem(std::string_view url) {
+  // A login written into the URL is never repeated in the message, which
+  // the caller and the log see.
+  if (url.find('@') != std::string_view::npos) {
+    return "a server URL holds a login: give it as \"user\" and \"password\" instead";
+  }
   size_t scheme = url.find("://");
   if (scheme == std::string_view::npos ||
       (url.substr(0, scheme) != "nats" && url.substr(0, scheme) != "tls")) {
     return "\"" + std::string(url) + "\" is not a nats:// or tls:// URL";
   }
   std::string_view rest = url.substr(scheme + 3);
-  if (rest.empty() || hasControlOrBlank(rest) || rest.find('/') != std::string_view::npos ||
-      rest.find('@') != std::string_view::npos) {
+  if (rest.empty() || hasControlOrBlank(rest) || rest.find('/') != std::string_view::npos) {
     return "\"" + std::string(url) + "\" is not host:port";
   }
   size_t colon = rest.rfind(':');

@@ -52,6 +52,9 @@ TEST(LeagueConfig, RefusesABadFileNamingTheLine) {
       {"not a url", "servers = http://h:80\n",
        "LEAGUE.CFG line 1: \"http://h:80\" is not a nats:// or tls:// URL"},
       {"no port", "servers = nats://h\n", "LEAGUE.CFG line 1: \"nats://h\" has no port"},
+      {"login in the url", "servers = nats://h:1, nats://north:s3cret@g:2\n",
+       "LEAGUE.CFG line 1: a server URL holds a login: give it as \"user\" and \"password\" "
+       "instead"},
       {"bad port", "servers = nats://h:99999\n",
        "LEAGUE.CFG line 1: \"nats://h:99999\" has no valid port"},
       {"empty server", "servers = nats://h:1,,nats://g:2\n",

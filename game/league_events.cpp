@@ -125,6 +125,44 @@ std::string fieldValue(const LeagueEvent& event, std::string_view field) {
   return "";
 }
 
+bool readPlayer(std::string_view value, std::string& player) {
+  return LeagueUnescape(value, player) && IsLeaguePlayerName(player);
+}
+
+bool readSide(std::string_view value, TradeSide& side) {
+  if (value != "buy" && value != "sell") return false;
+  side = value == "buy" ? TradeSide::Buy : TradeSide::Sell;
+  return true;
+}
+
+bool readReason(std::string_view value, RestartKind& restart) {
+  if (value != "goal" && value != "reset") return false;
+  restart = value == "goal" ? RestartKind::Goal : RestartKind::Reset;
+  return true;
+}
+
+// A turn's average, never below 0 nor above what a 16-bit count can hold.
+bool readAverage(std::string_view value, float& average) {
+  return readFloat(value, average) && average >= 0 && average <= 32767;
+}
+
+// The draws as the event's kind carries them: that many floats of 8 digits,
+// separated by commas, each in [0, 1) as every draw is.
+bool readDraws(std::string_view value, LeagueEvent& event) {
+  const size_t count = event.kind == LeagueEventKind::Session ? kSessionDraws : kTurnDraws;
+  size_t start = 0;
+  for (size_t i = 0; i < count; ++i) {
+    if (i > 0) {
+      if (start >= value.size() || value[start] != ',') return false;
+      ++start;
+    }
+    if (!readFloat(value.substr(start, 8), event.draws[i])) return false;
+    if (event.draws[i] < 0 || event.draws[i] >= 1) return false;
+    start += 8;
+  }
+  return start == value.size();
+}
+
 // "" or what is wrong with the field's value.
 std::string readField(LeagueEvent& event, std::string_view field, std::string_view value) {
   auto bad = [&] { return "the " + std::string(field) + " is not valid"; };
@@ -134,14 +172,8 @@ std::string readField(LeagueEvent& event, std::string_view field, std::string_vi
     event.board = value;
     return IsLeagueName(event.board) ? "" : bad();
   }
-  if (field == "player") {
-    return LeagueUnescape(value, event.player) && IsLeaguePlayerName(event.player) ? "" : bad();
-  }
-  if (field == "side") {
-    if (value != "buy" && value != "sell") return bad();
-    event.order.side = value == "buy" ? TradeSide::Buy : TradeSide::Sell;
-    return "";
-  }
+  if (field == "player") return readPlayer(value, event.player) ? "" : bad();
+  if (field == "side") return readSide(value, event.order.side) ? "" : bad();
   if (field == "stock") return readNumber(value, 1, kStockCount, event.order.stock) ? "" : bad();
   if (field == "count") return readNumber(value, 1, 2147483647LL, event.order.count) ? "" : bad();
   if (field == "quote") return readNumber(value, 1, 32767, event.order.quote) ? "" : bad();
@@ -149,29 +181,10 @@ std::string readField(LeagueEvent& event, std::string_view field, std::string_vi
     return readNumber(value, 0, kStockCount, event.favorableStock) ? "" : bad();
   if (field == "negative")
     return readNumber(value, 0, kStockCount, event.negativeStock) ? "" : bad();
-  if (field == "owners" || field == "trades") {
-    float& target = field == "owners" ? event.averageOwners : event.averageTrades;
-    return readFloat(value, target) && target >= 0 && target <= 32767 ? "" : bad();
-  }
-  if (field == "reason") {
-    if (value != "goal" && value != "reset") return bad();
-    event.restart = value == "goal" ? RestartKind::Goal : RestartKind::Reset;
-    return "";
-  }
-  if (field == "draws") {
-    const size_t count = event.kind == LeagueEventKind::Session ? kSessionDraws : kTurnDraws;
-    size_t start = 0;
-    for (size_t i = 0; i < count; ++i) {
-      if (i > 0) {
-        if (start >= value.size() || value[start] != ',') return bad();
-        ++start;
-      }
-      if (!readFloat(value.substr(start, 8), event.draws[i])) return bad();
-      if (event.draws[i] < 0 || event.draws[i] >= 1) return bad();
-      start += 8;
-    }
-    return start == value.size() ? "" : bad();
-  }
+  if (field == "owners") return readAverage(value, event.averageOwners) ? "" : bad();
+  if (field == "trades") return readAverage(value, event.averageTrades) ? "" : bad();
+  if (field == "reason") return readReason(value, event.restart) ? "" : bad();
+  if (field == "draws") return readDraws(value, event) ? "" : bad();
   return "the field " + std::string(field) + " is unknown";
 }
 

@@ -114,6 +114,11 @@ LeagueVerdict LeagueFold::apply(std::string_view subject, std::string_view data,
     if (event.game != game_) return refused("another game's event");
     return changeBoards(event);
   }
+  return boardEvent(event, rest, board);
+}
+
+LeagueVerdict LeagueFold::boardEvent(const LeagueEvent& event, std::string_view rest,
+                                     std::string& board) {
   if (rest.substr(0, 6) != "board." || event.kind == LeagueEventKind::Game ||
       event.kind == LeagueEventKind::Boards) {
     return refused("an event on the wrong subject");
@@ -132,20 +137,22 @@ LeagueVerdict LeagueFold::apply(std::string_view subject, std::string_view data,
       StartSessionOn(header_, drawsOf(event, kSessionDraws));
       return applied();
     case LeagueEventKind::Restart: return restart(event);
-    case LeagueEventKind::Visit: {
-      // As stock.dat would hold it: one line, no double quote to split it.
-      header_.lastPlayer = DosLineSafe(event.player);
-      for (char& c : header_.lastPlayer) {
-        if (c == '"') c = '\'';
-      }
-      // A player who has ended a visit is one of the league's, traded or
-      // not: the league's top ten lists every one, as the board's does.
-      LeaguePlayer& player = players_[event.board][LeaguePlayerKey(event.player)];
-      if (player.name.empty()) player = {event.player, newAccount()};
-      return applied();
-    }
+    case LeagueEventKind::Visit: return visit(event);
     default: return refused("an event on the wrong subject");
   }
+}
+
+LeagueVerdict LeagueFold::visit(const LeagueEvent& event) {
+  // As stock.dat would hold it: one line, no double quote to split it.
+  header_.lastPlayer = DosLineSafe(event.player);
+  for (char& c : header_.lastPlayer) {
+    if (c == '"') c = '\'';
+  }
+  // A player who has ended a visit is one of the league's, traded or
+  // not: the league's top ten lists every one, as the board's does.
+  LeaguePlayer& player = players_[event.board][LeaguePlayerKey(event.player)];
+  if (player.name.empty()) player = {event.player, newAccount()};
+  return applied();
 }
 
 LeagueVerdict LeagueFold::startGame(const LeagueEvent& event) {
@@ -368,11 +375,9 @@ std::vector<std::string_view> words(std::string_view text) {
   return out;
 }
 
-}  // namespace
-
-bool LeagueFold::ReadSnapshot(std::string_view text) {
-  LeagueFold fold(league_);
-  std::vector<std::string> lines;
+// The snapshot's lines; false when the last one is not ended, which is how a
+// snapshot cut short by a crash shows.
+bool snapshotLines(std::string_view text, std::vector<std::string>& lines) {
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find('\n', start);
@@ -380,62 +385,92 @@ bool LeagueFold::ReadSnapshot(std::string_view text) {
     lines.emplace_back(text.substr(start, end - start));
     start = end + 1;
   }
-  if (lines.size() < 7 || lines[0] != kSnapshotFirstLine) return false;
-  auto value = [&](size_t i, const char* key) -> std::string_view {
-    const std::string prefix = std::string(key) + "=";
-    if (lines[i].compare(0, prefix.size(), prefix) != 0) return {"\n", 1};
-    return std::string_view(lines[i]).substr(prefix.size());
-  };
-  if (value(1, "league") != league_) return false;
-  fold.game_ = std::string(value(2, "game"));
-  if (!fold.game_.empty() && !IsLeagueGameId(fold.game_)) return false;
-  if (!numberOf(value(3, "gameseq"), fold.gameSequence_) ||
-      !numberOf(value(4, "seq"), fold.sequence_) || !numberOf(value(5, "time"), fold.time_)) {
+  return true;
+}
+
+// The value of a "key=value" line. A line with another key gives a newline,
+// which no value can hold, so every check on it fails.
+std::string_view snapshotValue(const std::string& line, const char* key) {
+  const std::string prefix = std::string(key) + "=";
+  if (line.compare(0, prefix.size(), prefix) != 0) return {"\n", 1};
+  return std::string_view(line).substr(prefix.size());
+}
+
+bool snapshotBoards(std::string_view boards, std::vector<std::string>& names) {
+  if (boards.empty()) return true;
+  for (size_t from = 0;;) {
+    size_t comma = boards.find(',', from);
+    std::string name(boards.substr(
+        from, comma == std::string_view::npos ? std::string_view::npos : comma - from));
+    if (!IsLeagueName(name)) return false;
+    names.push_back(name);
+    if (comma == std::string_view::npos) return true;
+    from = comma + 1;
+  }
+}
+
+// One "player=" line after its key: the board, the name, the account and
+// a share count and cost for every stock.
+bool snapshotPlayer(std::string_view text, std::string& board, LeaguePlayer& player) {
+  const std::vector<std::string_view> w = words(text);
+  if (w.size() != 5 + 2 * kStockCount) return false;
+  board = std::string(w[0]);
+  if (!IsLeagueName(board) || !LeagueUnescape(w[1], player.name) ||
+      !IsLeaguePlayerName(player.name)) {
     return false;
   }
-  std::string_view boards = value(6, "boards");
-  if (!boards.empty()) {
-    for (size_t from = 0;;) {
-      size_t comma = boards.find(',', from);
-      std::string name(boards.substr(
-          from, comma == std::string_view::npos ? std::string_view::npos : comma - from));
-      if (!IsLeagueName(name)) return false;
-      fold.boards_.push_back(name);
-      if (comma == std::string_view::npos) break;
-      from = comma + 1;
+  PlayerAccountRecord& a = player.account;
+  if (!numberOf(w[2], a.skillLevel) || !numberOf(w[3], a.cash) || !numberOf(w[4], a.companyCount)) {
+    return false;
+  }
+  for (int k = 1; k <= kStockCount; ++k) {
+    if (!numberOf(w[3 + 2 * k], a.holdings[k].shares) ||
+        !numberOf(w[4 + 2 * k], a.holdings[k].cost)) {
+      return false;
     }
   }
+  return true;
+}
+
+// The "market=" line: stock.dat's text, which must read back the same.
+bool snapshotMarket(const std::string& line, MarketHeaderRecord& header, StockTableRecord& table) {
+  if (line.rfind("market=", 0) != 0) return false;
+  std::string market;
+  if (!LeagueUnescape(std::string_view(line).substr(7), market)) return false;
+  if (ParseMarketInto(market, header, table) != 0) return false;
+  return MarketFileTextOf(header, table) == market;
+}
+
+}  // namespace
+
+bool LeagueFold::ReadSnapshot(std::string_view text) {
+  // Read into a fold of its own, so a snapshot refused half-way leaves this
+  // one as it was.
+  LeagueFold fold(league_);
+  std::vector<std::string> lines;
+  if (!snapshotLines(text, lines)) return false;
+  if (lines.size() < 7 || lines[0] != kSnapshotFirstLine) return false;
+  if (snapshotValue(lines[1], "league") != league_) return false;
+  fold.game_ = std::string(snapshotValue(lines[2], "game"));
+  if (!fold.game_.empty() && !IsLeagueGameId(fold.game_)) return false;
+  if (!numberOf(snapshotValue(lines[3], "gameseq"), fold.gameSequence_) ||
+      !numberOf(snapshotValue(lines[4], "seq"), fold.sequence_) ||
+      !numberOf(snapshotValue(lines[5], "time"), fold.time_)) {
+    return false;
+  }
+  if (!snapshotBoards(snapshotValue(lines[6], "boards"), fold.boards_)) return false;
   size_t i = 7;
   for (; i < lines.size() && lines[i].rfind("player=", 0) == 0; ++i) {
-    const std::vector<std::string_view> w = words(std::string_view(lines[i]).substr(7));
-    if (w.size() != 5 + 2 * kStockCount) return false;
+    std::string board;
     LeaguePlayer player;
-    const std::string board(w[0]);
-    if (!IsLeagueName(board) || !LeagueUnescape(w[1], player.name) ||
-        !IsLeaguePlayerName(player.name)) {
-      return false;
-    }
-    PlayerAccountRecord& a = player.account;
-    if (!numberOf(w[2], a.skillLevel) || !numberOf(w[3], a.cash) ||
-        !numberOf(w[4], a.companyCount)) {
-      return false;
-    }
-    for (int k = 1; k <= kStockCount; ++k) {
-      if (!numberOf(w[3 + 2 * k], a.holdings[k].shares) ||
-          !numberOf(w[4 + 2 * k], a.holdings[k].cost)) {
-        return false;
-      }
-    }
+    if (!snapshotPlayer(std::string_view(lines[i]).substr(7), board, player)) return false;
     auto& slot = fold.players_[board][LeaguePlayerKey(player.name)];
     if (!slot.name.empty()) return false;
     slot = std::move(player);
   }
+  // A game's fold ends with its market; a fold with no game has none.
   if (!fold.game_.empty()) {
-    if (i + 1 != lines.size() || lines[i].rfind("market=", 0) != 0) return false;
-    std::string market;
-    if (!LeagueUnescape(std::string_view(lines[i]).substr(7), market)) return false;
-    if (ParseMarketInto(market, fold.header_, fold.table_) != 0) return false;
-    if (MarketFileTextOf(fold.header_, fold.table_) != market) return false;
+    if (i + 1 != lines.size() || !snapshotMarket(lines[i], fold.header_, fold.table_)) return false;
   } else if (i != lines.size()) {
     return false;
   }

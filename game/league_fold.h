@@ -93,11 +93,15 @@ class LeagueFold {
 
  private:
   LeagueVerdict apply(std::string_view subject, std::string_view data, std::string& board);
+  // An event on one board's subject (rest is the subject after the league's
+  // prefix): a trade, a turn, a session, a restart or a visit.
+  LeagueVerdict boardEvent(const LeagueEvent& event, std::string_view rest, std::string& board);
   LeagueVerdict startGame(const LeagueEvent& event);
   LeagueVerdict changeBoards(const LeagueEvent& event);
   LeagueVerdict trade(const LeagueEvent& event);
   LeagueVerdict turn(const LeagueEvent& event);
   LeagueVerdict restart(const LeagueEvent& event);
+  LeagueVerdict visit(const LeagueEvent& event);
   bool isBoard(const std::string& board) const;
 
   std::string league_;

@@ -330,27 +330,25 @@ int LeagueMarket::SaveFold() {
   return WriteFileAtomically(kLeagueFoldFileName, BoardFoldText(fold_, currentAt_));
 }
 
-CommitResult LeagueMarket::OpenVisit() {
-  if (!link_) {
-    {
-      // The first take of a run also clears what killed saves left beside
-      // the board's files.
-      std::vector<std::string> files = SharedGameFiles();
-      for (const char* name : {kLeagueFoldFileName, kLeagueBulletinName, kLeagueAnsiBulletinName}) {
-        files.push_back(name);
-      }
-      SharedFilesLock lock;
-      if (int err = lock.Take(files); err != 0) {
-        CommitResult result = failedWith(kLeagueNoMarketLine, err);
-        return result;
-      }
+int LeagueMarket::startLink() {
+  {
+    // The first take of a run also clears what killed saves left beside
+    // the board's files.
+    std::vector<std::string> files = SharedGameFiles();
+    for (const char* name : {kLeagueFoldFileName, kLeagueBulletinName, kLeagueAnsiBulletinName}) {
+      files.push_back(name);
     }
-    std::string bytes;
-    if (ReadWholeFile(kLeagueFoldFileName, bytes) == 0)
-      (void)ReadBoardFold(bytes, fold_, currentAt_);
-    link_ = std::make_unique<LeagueLink>(config_,
-                                         LeagueResumePoint{fold_.Game(), fold_.Sequence() + 1});
+    SharedFilesLock lock;
+    if (int err = lock.Take(files); err != 0) return err;
   }
+  std::string bytes;
+  if (ReadWholeFile(kLeagueFoldFileName, bytes) == 0) (void)ReadBoardFold(bytes, fold_, currentAt_);
+  link_ =
+      std::make_unique<LeagueLink>(config_, LeagueResumePoint{fold_.Game(), fold_.Sequence() + 1});
+  return 0;
+}
+
+void LeagueMarket::waitToOpen() {
   // Caught up, or every server tried and none reached: a board that cannot
   // reach its league opens at once with the market it folded last.
   const double deadline = MonotonicSeconds() + kLeagueOpenSeconds;
@@ -359,6 +357,13 @@ CommitResult LeagueMarket::OpenVisit() {
     const LeagueLinkStatus status = link_->Status();
     return caughtUp_ || (status.rounds > rounds && !status.connected);
   });
+}
+
+CommitResult LeagueMarket::OpenVisit() {
+  if (!link_) {
+    if (int err = startLink(); err != 0) return failedWith(kLeagueNoMarketLine, err);
+  }
+  waitToOpen();
   fillGlobals(true);
   if (!fold_.HasGame()) {
     noteReach();

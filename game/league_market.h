@@ -87,6 +87,11 @@ class LeagueMarket final : public MarketStore {
  private:
   struct Pending;
   void take();
+  // The first open of a run: the fold this board saved read back, and the
+  // link started at the event after it; the locking's error, else 0.
+  int startLink();
+  // Until the fold is caught up or no server can be reached.
+  void waitToOpen();
   // Reachable, waiting for a fold that is catching up; false at once when
   // no server is reached.
   bool readyToCommit();

@@ -41,79 +41,125 @@ bool readBoards(const std::string& text, std::vector<std::string>& boards, std::
   return true;
 }
 
-bool check(const LeagueConfig& config, std::string& out) {
+// The check's report: each step is a line marked ok or FAIL, and any
+// failure fails the check as a whole.
+struct CheckReport {
+  std::string& out;
   bool ok = true;
-  auto say = [&](bool good, const std::string& line) {
+
+  void say(bool good, const std::string& line) {
     out += std::string(good ? "ok    " : "FAIL  ") + line + "\n";
     ok = ok && good;
-  };
-  out += "League " + config.league + ", board " + config.board + "\n";
-  LeagueSession session(config);
+  }
+};
+
+bool checkConnect(const LeagueConfig& config, LeagueSession& session, CheckReport& report) {
   if (std::string problem = session.Connect(); !problem.empty()) {
+    // A refused login and an unreachable server need different fixes, so
+    // the sysop is told which one it was.
     const bool refused = problem.find("uthoriz") != std::string::npos;
-    say(false, refused ? "log in: the servers refused this board's login (" + problem + ")"
-                       : "reach the servers: " + problem);
+    report.say(false, refused ? "log in: the servers refused this board's login (" + problem + ")"
+                              : "reach the servers: " + problem);
     return false;
   }
-  say(true, "reach the servers and log in (" + session.ConnectedServer() +
-                (config.Secure() ? ", TLS" : ", no TLS") + ")");
-  LeagueStreamFacts facts;
+  report.say(true, "reach the servers and log in (" + session.ConnectedServer() +
+                       (config.Secure() ? ", TLS" : ", no TLS") + ")");
+  return true;
+}
+
+bool checkStream(const LeagueConfig& config, LeagueSession& session, LeagueStreamFacts& facts,
+                 CheckReport& report) {
   if (std::string problem = session.Stream(facts); !problem.empty()) {
-    say(false, "read the log " + config.StreamName() + ": " + problem);
+    report.say(false, "read the log " + config.StreamName() + ": " + problem);
     return false;
   }
-  say(true, "read the log " + config.StreamName() + ": " + std::to_string(facts.messages) +
-                " events, the last at " + std::to_string(facts.lastSequence) + ", " +
-                std::to_string(facts.current) + " of " + std::to_string(facts.replicas) +
-                " servers holding it current");
+  report.say(true, "read the log " + config.StreamName() + ": " + std::to_string(facts.messages) +
+                       " events, the last at " + std::to_string(facts.lastSequence) + ", " +
+                       std::to_string(facts.current) + " of " + std::to_string(facts.replicas) +
+                       " servers holding it current");
+  return true;
+}
+
+// The current game's id (empty when it cannot be read or there is none);
+// its starting event is read too, since a game the fold cannot decode is
+// as good as none.
+std::string checkGame(LeagueSession& session, CheckReport& report) {
   std::string game;
   uint64_t gameSequence = 0;
   if (std::string problem = session.LastGame(game, gameSequence); !problem.empty()) {
-    say(false, "read the game: " + problem);
-  } else if (game.empty()) {
-    say(false, "the league has no game yet (the operator starts one with --league-reset)");
-  } else {
-    std::string subject;
-    std::string data;
-    LeagueEvent event;
-    std::string problem2 = session.ReadEvent(gameSequence, subject, data);
-    if (problem2.empty()) problem2 = DecodeLeagueEvent(data, event);
-    if (!problem2.empty()) {
-      say(false, "read the game's event " + std::to_string(gameSequence) + ": " + problem2);
-    } else {
-      say(true, "the game " + game + " started at event " + std::to_string(gameSequence));
-    }
+    report.say(false, "read the game: " + problem);
+    return game;
   }
+  if (game.empty()) {
+    report.say(false, "the league has no game yet (the operator starts one with --league-reset)");
+    return game;
+  }
+  std::string subject;
+  std::string data;
+  LeagueEvent event;
+  std::string problem = session.ReadEvent(gameSequence, subject, data);
+  if (problem.empty()) problem = DecodeLeagueEvent(data, event);
+  if (!problem.empty()) {
+    report.say(false, "read the game's event " + std::to_string(gameSequence) + ": " + problem);
+  } else {
+    report.say(true, "the game " + game + " started at event " + std::to_string(gameSequence));
+  }
+  return game;
+}
+
+void checkPublish(const LeagueConfig& config, LeagueSession& session, CheckReport& report) {
   if (std::string problem = session.ProbePublish(config.BoardSubject()); !problem.empty()) {
-    say(false, "publish on " + config.BoardSubject() + ": " + problem);
+    report.say(false, "publish on " + config.BoardSubject() + ": " + problem);
   } else {
-    say(true, "publish on " + config.BoardSubject() + " (a probe the log turned away unstored)");
+    report.say(true,
+               "publish on " + config.BoardSubject() + " (a probe the log turned away unstored)");
   }
+}
+
+// This board's own fold, against the log: how far behind it is, whether it
+// adds up, and whether the game counts this board among its own.
+void checkFold(const LeagueConfig& config, const std::string& game, const LeagueStreamFacts& facts,
+               CheckReport& report) {
   std::string bytes;
   LeagueFold fold(config.league);
   std::string currentAt;
   if (ReadWholeFile(kLeagueFoldFileName, bytes) != 0 || !ReadBoardFold(bytes, fold, currentAt)) {
-    out +=
+    report.out +=
         "      this board has folded nothing yet: its next visit reads the game from its start\n";
-  } else if (fold.Game() != game) {
-    out +=
+    return;
+  }
+  if (fold.Game() != game) {
+    report.out +=
         "      this board's fold is of another game: its next visit reads the game from its "
         "start\n";
-  } else {
-    const uint64_t behind =
-        facts.lastSequence > fold.Sequence() ? facts.lastSequence - fold.Sequence() : 0;
-    out += "      this board's fold is at event " + std::to_string(fold.Sequence()) + ", " +
-           std::to_string(behind) + " behind the log, last caught up at " + currentAt + "\n";
-    const std::string problem = fold.InvariantProblem();
-    say(problem.empty(), problem.empty()
-                             ? "this board's fold: every stock's shares add up to those issued"
-                             : "this board's fold does not add up: " + problem);
-    bool member = false;
-    for (const std::string& board : fold.Boards()) member = member || board == config.board;
-    say(member, member ? "this board is one of the game's boards"
-                       : "this board is not one of the game's boards: its events are refused");
+    return;
   }
-  return ok;
+  const uint64_t behind =
+      facts.lastSequence > fold.Sequence() ? facts.lastSequence - fold.Sequence() : 0;
+  report.out += "      this board's fold is at event " + std::to_string(fold.Sequence()) + ", " +
+                std::to_string(behind) + " behind the log, last caught up at " + currentAt + "\n";
+  const std::string problem = fold.InvariantProblem();
+  report.say(problem.empty(), problem.empty()
+                                  ? "this board's fold: every stock's shares add up to those issued"
+                                  : "this board's fold does not add up: " + problem);
+  bool member = false;
+  for (const std::string& board : fold.Boards()) member = member || board == config.board;
+  report.say(member, member ? "this board is one of the game's boards"
+                            : "this board is not one of the game's boards: its events are refused");
+}
+
+bool check(const LeagueConfig& config, std::string& out) {
+  CheckReport report{out};
+  out += "League " + config.league + ", board " + config.board + "\n";
+  LeagueSession session(config);
+  // Without the servers or the log nothing further can be checked.
+  if (!checkConnect(config, session, report)) return false;
+  LeagueStreamFacts facts;
+  if (!checkStream(config, session, facts, report)) return false;
+  const std::string game = checkGame(session, report);
+  checkPublish(config, session, report);
+  checkFold(config, game, facts, report);
+  return report.ok;
 }
 
 bool reset(const LeagueConfig& config, const std::vector<std::string>& boards, std::string& out) {

@@ -74,6 +74,53 @@ int timeoutMilliseconds(double seconds) {
   return static_cast<int>(ms);
 }
 
+// The descriptors one wait polls, and where each one is among them.
+struct PollSet {
+  pollfd entries[4]{};
+  nfds_t count = 0;
+  int line = -1;
+  nfds_t keyboard = 0;
+  bool hasKeyboard = false;
+  nfds_t pipe = 0;
+  nfds_t extra = 0;
+};
+
+PollSet pollSetFor(int otherFd) {
+  PollSet set;
+  set.line = lineFd();
+  if (set.line >= 0) set.entries[set.count++] = {set.line, watched.pollEvents(), 0};
+  set.keyboard = set.count;
+  if (int fd = ViewKeyboardFd(); fd >= 0) set.entries[set.count++] = {fd, POLLIN, 0};
+  set.hasKeyboard = set.count > set.keyboard;
+  set.pipe = set.count;
+  if (signalPipe[0] >= 0) set.entries[set.count++] = {signalPipe[0], POLLIN, 0};
+  set.extra = set.count;
+  if (otherFd >= 0) set.entries[set.count++] = {otherFd, POLLIN, 0};
+  return set;
+}
+
+// What poll() reported is the look at each descriptor: the line is read
+// only when it has bytes (or hung up), the terminal only when it has keys.
+// An interrupted poll() (a signal, a window resize) reports nothing, so
+// then everything is looked at again.
+void lookAtReported(const PollSet& set, bool reported, double keysPending) {
+  // The door's own terminal went away (its window closed): a hung-up
+  // terminal reports POLLHUP for ever, so drop the view and go on headless
+  // instead of waking without end.
+  const short keyEvents = set.hasKeyboard ? set.entries[set.keyboard].revents : 0;
+  if ((keyEvents & (POLLHUP | POLLERR | POLLNVAL)) != 0) ViewClose();
+
+  if (!reported || (set.count > set.pipe && (set.entries[set.pipe].revents & POLLIN) != 0))
+    drainSignalPipe();
+  if (reported && set.line >= 0) {
+    watched.collectPolled(
+        set.entries[0].revents);  // also turns a caught signal into the carrier loss
+  } else {
+    lookAtLine();
+  }
+  if (!reported || (keyEvents & POLLIN) != 0 || keysPending >= 0) ViewCollectKeys();
+}
+
 }  // namespace
 
 void InstallSignalHandling() {
@@ -118,17 +165,7 @@ void WaitForActivity(double timeoutSeconds) { (void)WaitForActivityOr(-1, timeou
 
 bool WaitForActivityOr(int otherFd, double timeoutSeconds) {
   ViewRefresh();
-  pollfd entries[4];
-  nfds_t count = 0;
-  const int line = lineFd();
-  if (line >= 0) entries[count++] = {line, watched.pollEvents(), 0};
-  const nfds_t keyboard = count;
-  if (int fd = ViewKeyboardFd(); fd >= 0) entries[count++] = {fd, POLLIN, 0};
-  const bool hasKeyboard = count > keyboard;
-  const nfds_t pipe = count;
-  if (signalPipe[0] >= 0) entries[count++] = {signalPipe[0], POLLIN, 0};
-  const nfds_t extra = count;
-  if (otherFd >= 0) entries[count++] = {otherFd, POLLIN, 0};
+  PollSet set = pollSetFor(otherFd);
   // Bytes of an unfinished key sequence held by the keyboard are due when its
   // escape delay ends: the wait ends by then and the keys are collected.
   const double keysPending = ViewKeySecondsPending();
@@ -138,27 +175,11 @@ bool WaitForActivityOr(int otherFd, double timeoutSeconds) {
   // A signal caught before the pipe existed, or just now, must not wait.
   int timeout = hangupCaught ? 0 : timeoutMilliseconds(timeoutSeconds);
   // EINTR means a signal arrived: that ends the wait like any other event.
-  const int ready = Sys().poll(entries, count, timeout);
-
-  // The door's own terminal went away (its window closed): a hung-up
-  // terminal reports POLLHUP for ever, so drop the view and go on headless
-  // instead of waking without end.
-  const short keyEvents = hasKeyboard ? entries[keyboard].revents : 0;
-  if ((keyEvents & (POLLHUP | POLLERR | POLLNVAL)) != 0) ViewClose();
-
-  // What poll() reported is the look at each descriptor: the line is read
-  // only when it has bytes (or hung up), the terminal only when it has keys.
-  // An interrupted poll() (a signal, a window resize) reports nothing, so
-  // then everything is looked at again.
+  const int ready = Sys().poll(set.entries, set.count, timeout);
   const bool reported = ready >= 0;
-  if (!reported || (count > pipe && (entries[pipe].revents & POLLIN) != 0)) drainSignalPipe();
-  if (reported && line >= 0) {
-    watched.collectPolled(entries[0].revents);  // also turns a caught signal into the carrier loss
-  } else {
-    lookAtLine();
-  }
-  if (!reported || (keyEvents & POLLIN) != 0 || keysPending >= 0) ViewCollectKeys();
-  return reported && otherFd >= 0 && (entries[extra].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+  lookAtReported(set, reported, keysPending);
+  return reported && otherFd >= 0 &&
+         (set.entries[set.extra].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
 }
 
 void CollectActivity() {

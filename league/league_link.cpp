@@ -122,6 +122,10 @@ struct LeagueLink::State {
   bool startReading(uint64_t nextSequence);
   void publish(const Command& command);
   void closeAll();
+
+ private:
+  natsStatus setOptions();
+  natsStatus openJetStream();
 };
 
 namespace {
@@ -202,7 +206,11 @@ void onPublished(jsCtx*, natsMsg* msg, jsPubAck* ack, jsPubAckErr* error, void* 
 
 }  // namespace
 
-bool LeagueLink::State::connect() {
+// The client's options: every server of LEAGUE.CFG, tried again without
+// end after a loss, the board's own inbox prefix and login, and the
+// callbacks through which the client tells the link what became of the
+// connection.
+natsStatus LeagueLink::State::setOptions() {
   natsStatus s = natsOptions_Create(&options);
   std::vector<const char*> urls;
   for (const std::string& url : config.servers) urls.push_back(url.c_str());
@@ -225,15 +233,26 @@ bool LeagueLink::State::connect() {
   if (s == NATS_OK) s = natsOptions_SetDisconnectedCB(options, onDisconnected, this);
   if (s == NATS_OK) s = natsOptions_SetReconnectedCB(options, onReconnected, this);
   if (s == NATS_OK) s = natsOptions_SetErrorHandler(options, onAsyncError, this);
-  if (s == NATS_OK) s = natsConnection_Connect(&connection, options);
+  return s;
+}
+
+// Publishing answers come back to onPublished on the client's threads.
+natsStatus LeagueLink::State::openJetStream() {
   jsOptions jsOpts;
-  if (s == NATS_OK) s = jsOptions_Init(&jsOpts);
+  natsStatus s = jsOptions_Init(&jsOpts);
   if (s == NATS_OK) {
     jsOpts.Wait = kRequestMilliseconds;
     jsOpts.PublishAsync.AckHandler = onPublished;
     jsOpts.PublishAsync.AckHandlerClosure = this;
     s = natsConnection_JetStream(&jetStream, connection, &jsOpts);
   }
+  return s;
+}
+
+bool LeagueLink::State::connect() {
+  natsStatus s = setOptions();
+  if (s == NATS_OK) s = natsConnection_Connect(&connection, options);
+  if (s == NATS_OK) s = openJetStream();
   const bool reached = s == NATS_OK;
   const std::string problem = reached ? "" : "the league cannot be reached: " + statusText(s);
   if (!reached) closeAll();

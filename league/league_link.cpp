@@ -126,6 +126,13 @@ struct LeagueLink::State {
  private:
   natsStatus setOptions();
   natsStatus openJetStream();
+  void dropSubscription();
+  bool readLastSequence(const std::string& stream, uint64_t& last);
+  bool readCurrentGame(const std::string& stream, std::string& gameId, uint64_t& gameSequence);
+  uint64_t startSequence(uint64_t nextSequence, uint64_t gameSequence,
+                         const LeagueDelivery& reading) const;
+  void queueReading(const LeagueDelivery& reading);
+  bool follow(const std::string& stream, uint64_t start);
 };
 
 namespace {
@@ -265,13 +272,17 @@ bool LeagueLink::State::connect() {
   return reached;
 }
 
-bool LeagueLink::State::startReading(uint64_t nextSequence) {
+void LeagueLink::State::dropSubscription() {
   if (subscription != nullptr) {
     natsSubscription_Unsubscribe(subscription);
     natsSubscription_Destroy(subscription);
     subscription = nullptr;
   }
-  const std::string stream = config.StreamName();
+}
+
+// The stream's last sequence now: the board has caught up once it has
+// folded that far.
+bool LeagueLink::State::readLastSequence(const std::string& stream, uint64_t& last) {
   jsErrCode code = static_cast<jsErrCode>(0);
   jsStreamInfo* info = nullptr;
   natsStatus s = js_GetStreamInfo(&info, jetStream, stream.c_str(), nullptr, &code);
@@ -279,22 +290,24 @@ bool LeagueLink::State::startReading(uint64_t nextSequence) {
     setStatus(true, false, "the league's log " + stream + " cannot be read: " + statusText(s));
     return false;
   }
-  const uint64_t last = info->State.LastSeq;
+  last = info->State.LastSeq;
   jsStreamInfo_Destroy(info);
+  return true;
+}
 
-  // The current game: the last event on the game's subject, whose id is the
-  // game's id. None yet: everything is read from the start, and the game's
-  // event will come through the reading itself.
-  LeagueDelivery reading;
-  reading.kind = LeagueDelivery::Kind::Reading;
-  reading.lastSequence = last;
-  uint64_t gameSequence = 0;
+// The current game: the last event on the game's subject, whose id is the
+// game's id. None yet (gameSequence stays 0): everything is read from the
+// start, and the game's event will come through the reading itself.
+bool LeagueLink::State::readCurrentGame(const std::string& stream, std::string& gameId,
+                                        uint64_t& gameSequence) {
+  jsErrCode code = static_cast<jsErrCode>(0);
   natsMsg* game = nullptr;
-  s = js_GetLastMsg(&game, jetStream, stream.c_str(), config.GameSubject().c_str(), nullptr, &code);
+  natsStatus s =
+      js_GetLastMsg(&game, jetStream, stream.c_str(), config.GameSubject().c_str(), nullptr, &code);
   if (s == NATS_OK) {
     gameSequence = natsMsg_GetSequence(game);
     const char* id = nullptr;
-    if (natsMsgHeader_Get(game, "Nats-Msg-Id", &id) == NATS_OK && id != nullptr) reading.id = id;
+    if (natsMsgHeader_Get(game, "Nats-Msg-Id", &id) == NATS_OK && id != nullptr) gameId = id;
     natsMsg_Destroy(game);
   } else if (code != JSNoMessageFoundErr) {
     // Only the stream's own answer that the subject holds nothing means
@@ -304,17 +317,36 @@ bool LeagueLink::State::startReading(uint64_t nextSequence) {
     setStatus(true, false, "the league's game cannot be read: " + statusText(s));
     return false;
   }
-  // Where the fold left off, when it was a fold of this game and the log
-  // still reaches that far; otherwise the game from its own event.
+  return true;
+}
+
+// Where the fold left off, when it was a fold of this game and the log
+// still reaches that far; otherwise the game from its own event.
+uint64_t LeagueLink::State::startSequence(uint64_t nextSequence, uint64_t gameSequence,
+                                          const LeagueDelivery& reading) const {
   uint64_t start = gameSequence == 0 ? 1 : gameSequence;
   const std::string known = readingGame.empty() ? resume.gameId : readingGame;
   const uint64_t from = nextSequence != 0     ? nextSequence
                         : readingGame.empty() ? resume.nextSequence
                                               : 0;
-  if (!known.empty() && known == reading.id && from > start && from <= last + 1) start = from;
-  readingGame = reading.id;
-  reading.sequence = start;
+  if (!known.empty() && known == reading.id && from > start && from <= reading.lastSequence + 1) {
+    start = from;
+  }
+  return start;
+}
 
+void LeagueLink::State::queueReading(const LeagueDelivery& reading) {
+  // What an earlier reading queued stays, in order, before this one: the
+  // door folds it first, and the events from the reading's start on come
+  // after (an event queued twice is folded once).
+  std::lock_guard<std::mutex> lock(mutex);
+  lastQueued = reading.sequence - 1;
+  droppedFrom = 0;
+  queue.push_back(reading);
+  notifyLocked();
+}
+
+bool LeagueLink::State::follow(const std::string& stream, uint64_t start) {
   jsSubOptions sub;
   jsSubOptions_Init(&sub);
   sub.Stream = stream.c_str();
@@ -322,18 +354,10 @@ bool LeagueLink::State::startReading(uint64_t nextSequence) {
   sub.Config.DeliverPolicy = js_DeliverByStartSequence;
   sub.Config.OptStartSeq = start;
   sub.Config.Heartbeat = kHeartbeatNanoseconds;
-  {
-    // What an earlier reading queued stays, in order, before this one: the
-    // door folds it first, and the events from `start` on come after (an
-    // event queued twice is folded once).
-    std::lock_guard<std::mutex> lock(mutex);
-    lastQueued = start - 1;
-    droppedFrom = 0;
-    queue.push_back(reading);
-    notifyLocked();
-  }
+  jsErrCode code = static_cast<jsErrCode>(0);
   const std::string subjects = config.SubjectPrefix() + ".>";
-  s = js_Subscribe(&subscription, jetStream, subjects.c_str(), onEvent, this, nullptr, &sub, &code);
+  natsStatus s =
+      js_Subscribe(&subscription, jetStream, subjects.c_str(), onEvent, this, nullptr, &sub, &code);
   if (s != NATS_OK) {
     subscription = nullptr;
     setStatus(true, false, "the league's log cannot be followed: " + statusText(s));
@@ -341,6 +365,20 @@ bool LeagueLink::State::startReading(uint64_t nextSequence) {
   }
   setStatus(true, true, "");
   return true;
+}
+
+bool LeagueLink::State::startReading(uint64_t nextSequence) {
+  dropSubscription();
+  const std::string stream = config.StreamName();
+  LeagueDelivery reading;
+  reading.kind = LeagueDelivery::Kind::Reading;
+  uint64_t gameSequence = 0;
+  if (!readLastSequence(stream, reading.lastSequence)) return false;
+  if (!readCurrentGame(stream, reading.id, gameSequence)) return false;
+  reading.sequence = startSequence(nextSequence, gameSequence, reading);
+  readingGame = reading.id;
+  queueReading(reading);
+  return follow(stream, reading.sequence);
 }
 
 void LeagueLink::State::publish(const Command& command) {

@@ -133,6 +133,9 @@ struct LeagueLink::State {
                          const LeagueDelivery& reading) const;
   void queueReading(const LeagueDelivery& reading);
   bool follow(const std::string& stream, uint64_t start);
+  void reachLeague(uint64_t from, bool& reading, uint64_t& readFrom, int& readFailures);
+  void refuseCommandsLocked(uint64_t& readFrom);
+  void serveLocked(std::unique_lock<std::mutex>& lock, bool& reading, uint64_t& readFrom);
 };
 
 namespace {
@@ -420,6 +423,72 @@ void LeagueLink::State::closeAll() {
   }
 }
 
+// Without the lock: connects when there is no connection, and starts
+// reading the log from `from` on the connection there is.
+void LeagueLink::State::reachLeague(uint64_t from, bool& reading, uint64_t& readFrom,
+                                    int& readFailures) {
+  if (connection == nullptr && connect()) reading = false;
+  if (connection != nullptr) {
+    reading = startReading(from);
+    readFailures = reading ? 0 : readFailures + 1;
+    if (reading) readFrom = 0;
+    // A connection that cannot read the log round after round (one
+    // the client kept through a server's loss whose answers no longer
+    // come) is given up for a new one.
+    if (readFailures >= kReadFailuresBeforeNewConnection) {
+      closeAll();
+      readFailures = 0;
+    }
+  }
+}
+
+// Publishing waits for nobody while the league cannot be reached: every
+// event waiting fails at once, and the last reading asked for is kept for
+// when the log can be read again.
+void LeagueLink::State::refuseCommandsLocked(uint64_t& readFrom) {
+  while (!commands.empty()) {
+    Command command = std::move(commands.front());
+    commands.pop_front();
+    if (command.kind == Command::Kind::Publish) {
+      LeagueDelivery failed;
+      failed.kind = LeagueDelivery::Kind::Published;
+      failed.id = command.id;
+      failed.error = status.problem.empty() ? "the league cannot be reached" : status.problem;
+      queue.push_back(std::move(failed));
+      notifyLocked();
+    } else {
+      readFrom = command.sequence;
+    }
+  }
+}
+
+// With the lock held on the way in and out. It is let go around every call
+// into the client: such a call can block for seconds, and the door thread
+// and the client's callbacks must not wait on the lock meanwhile.
+void LeagueLink::State::serveLocked(std::unique_lock<std::mutex>& lock, bool& reading,
+                                    uint64_t& readFrom) {
+  if (readAgain) {
+    readAgain = false;
+    const uint64_t next = lastQueued + 1;
+    lock.unlock();
+    reading = startReading(next);
+    if (!reading) readFrom = next;
+    lock.lock();
+  }
+  while (!stopping && !commands.empty()) {
+    Command command = std::move(commands.front());
+    commands.pop_front();
+    lock.unlock();
+    if (command.kind == Command::Kind::Publish) {
+      publish(command);
+    } else {
+      reading = startReading(command.sequence);
+      if (!reading) readFrom = command.sequence;
+    }
+    lock.lock();
+  }
+}
+
 void LeagueLink::State::run() {
   bool reading = false;
   uint64_t readFrom = 0;
@@ -430,36 +499,10 @@ void LeagueLink::State::run() {
       // Reading from after the last event queued, once there is one.
       const uint64_t from = readFrom != 0 ? readFrom : lastQueued != 0 ? lastQueued + 1 : 0;
       lock.unlock();
-      if (connection == nullptr && connect()) reading = false;
-      if (connection != nullptr) {
-        reading = startReading(from);
-        readFailures = reading ? 0 : readFailures + 1;
-        if (reading) readFrom = 0;
-        // A connection that cannot read the log round after round (one
-        // the client kept through a server's loss whose answers no longer
-        // come) is given up for a new one.
-        if (readFailures >= kReadFailuresBeforeNewConnection) {
-          closeAll();
-          readFailures = 0;
-        }
-      }
+      reachLeague(from, reading, readFrom, readFailures);
       lock.lock();
       if (connection == nullptr || !reading) {
-        // Publishing waits for nobody while the league cannot be reached.
-        while (!commands.empty()) {
-          Command command = std::move(commands.front());
-          commands.pop_front();
-          if (command.kind == Command::Kind::Publish) {
-            LeagueDelivery failed;
-            failed.kind = LeagueDelivery::Kind::Published;
-            failed.id = command.id;
-            failed.error = status.problem.empty() ? "the league cannot be reached" : status.problem;
-            queue.push_back(std::move(failed));
-            notifyLocked();
-          } else {
-            readFrom = command.sequence;
-          }
-        }
+        refuseCommandsLocked(readFrom);
         // Against the wall clock: a deadline on the steady clock is absolute
         // for the kernel, and a clock made to run fast (the tests' faked
         // time) would put it years away.
@@ -469,26 +512,7 @@ void LeagueLink::State::run() {
       }
     }
     commandsReady.wait(lock, [this] { return stopping || readAgain || !commands.empty(); });
-    if (readAgain) {
-      readAgain = false;
-      const uint64_t next = lastQueued + 1;
-      lock.unlock();
-      reading = startReading(next);
-      if (!reading) readFrom = next;
-      lock.lock();
-    }
-    while (!stopping && !commands.empty()) {
-      Command command = std::move(commands.front());
-      commands.pop_front();
-      lock.unlock();
-      if (command.kind == Command::Kind::Publish) {
-        publish(command);
-      } else {
-        reading = startReading(command.sequence);
-        if (!reading) readFrom = command.sequence;
-      }
-      lock.lock();
-    }
+    serveLocked(lock, reading, readFrom);
   }
   lock.unlock();
   closeAll();

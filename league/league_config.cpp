@@ -97,6 +97,109 @@ std::string onLine(size_t line, const std::string& what) {
   return std::string(kLeagueConfigFileName) + " line " + std::to_string(line) + ": " + what;
 }
 
+// The line each key was given on, 0 for one not given (yet): a second line
+// of the same key is refused naming the first, and the checks of the whole
+// file name the line they object to.
+using SeenLines = std::array<size_t, kKeys.size()>;
+
+size_t seenLine(const SeenLines& seenOn, Key key) {
+  for (size_t index = 0; index < kKeys.size(); ++index) {
+    if (kKeys[index].key == key) return seenOn[index];
+  }
+  return size_t{0};
+}
+
+size_t keyIndex(const std::string& name) {
+  size_t index = 0;
+  while (index < kKeys.size() && name != kKeys[index].name) ++index;
+  return index;
+}
+
+// Each URL of the list is checked as it is taken, so the message names the
+// first one that is wrong, and a list too long is refused at the first URL
+// past the limit.
+std::string addServers(const std::string& value, size_t number, LeagueConfig& config) {
+  size_t start = 0;
+  for (;;) {
+    size_t comma = value.find(',', start);
+    std::string url = trimmed(std::string_view(value).substr(
+        start, comma == std::string::npos ? std::string::npos : comma - start));
+    if (std::string problem = serverProblem(url); !problem.empty()) {
+      return onLine(number, problem);
+    }
+    config.servers.push_back(url);
+    if (config.servers.size() > kMaxServers) return onLine(number, "more than 16 servers");
+    if (comma == std::string::npos) return "";
+    start = comma + 1;
+  }
+}
+
+// Why the value cannot be taken ("" when it is).
+std::string setValue(Key key, const std::string& name, const std::string& value, size_t number,
+                     LeagueConfig& config) {
+  switch (key) {
+    case Key::Servers: return addServers(value, number, config);
+    case Key::League:
+    case Key::Board:
+      // Both names stand in subjects and the stream's name.
+      if (!IsLeagueName(value)) {
+        return onLine(number, "the " + name + "'s name must be 1 to 20 letters and digits");
+      }
+      (key == Key::League ? config.league : config.board) = value;
+      return "";
+    case Key::Credentials: config.credentials = value; return "";
+    case Key::User: config.user = value; return "";
+    case Key::Password: config.password = value; return "";
+    case Key::TlsCa: config.tlsCa = value; return "";
+  }
+  return "";
+}
+
+// Why the line is refused ("" when it is taken, blank or a comment).
+std::string readLine(const std::string& text, size_t number, SeenLines& seenOn,
+                     LeagueConfig& config) {
+  const std::string line = trimmed(text);
+  if (line.empty() || line[0] == '#' || line[0] == ';') return "";
+  const size_t equals = line.find('=');
+  if (equals == std::string::npos) return onLine(number, "not a key = value line");
+  const std::string name = LowerCase(trimmed(std::string_view(line).substr(0, equals)));
+  const std::string value = trimmed(std::string_view(line).substr(equals + 1));
+  const size_t index = keyIndex(name);
+  if (index == kKeys.size()) return onLine(number, "unknown key \"" + name + "\"");
+  if (seenOn[index] != 0) {
+    return onLine(number, "\"" + name + "\" is given again (first on line " +
+                              std::to_string(seenOn[index]) + ")");
+  }
+  seenOn[index] = number;
+  if (value.empty()) return onLine(number, "\"" + name + "\" has no value");
+  if (value.size() > kMaxValueLength) return onLine(number, "the value is too long");
+  return setValue(kKeys[index].key, name, value, number, config);
+}
+
+// What only the whole file shows: a piece missing, or a login given two
+// ways or half. "" when the file is complete.
+std::string wholeFileProblem(const SeenLines& seenOn) {
+  auto seen = [&](Key key) { return seenLine(seenOn, key); };
+  const std::string file = kLeagueConfigFileName;
+  if (seen(Key::Servers) == 0) return file + ": no \"servers\" line";
+  if (seen(Key::League) == 0) return file + ": no \"league\" line";
+  if (seen(Key::Board) == 0) return file + ": no \"board\" line";
+  if (seen(Key::Credentials) != 0 && (seen(Key::User) != 0 || seen(Key::Password) != 0)) {
+    return onLine(std::max(seen(Key::User), seen(Key::Password)),
+                  "give \"credentials\" or \"user\" and \"password\", not both");
+  }
+  if (seen(Key::User) != 0 && seen(Key::Password) == 0) {
+    return onLine(seen(Key::User), "\"user\" without a \"password\" line");
+  }
+  if (seen(Key::Password) != 0 && seen(Key::User) == 0) {
+    return onLine(seen(Key::Password), "\"password\" without a \"user\" line");
+  }
+  if (seen(Key::Credentials) == 0 && seen(Key::User) == 0) {
+    return file + ": no login: give \"credentials\" or \"user\" and \"password\"";
+  }
+  return "";
+}
+
 }  // namespace
 
 bool IsLeagueName(std::string_view name) {
@@ -124,82 +227,15 @@ std::string LeagueConfig::InboxPrefix() const { return "_INBOX_" + league + "_" 
 
 LeagueConfigResult ParseLeagueConfig(std::string_view text) {
   LeagueConfigResult result;
-  LeagueConfig& config = result.config;
-  std::array<size_t, kKeys.size()> seenOn{};
+  SeenLines seenOn{};
   const std::vector<std::string> lines = SplitDosText(text);
   for (size_t i = 0; i < lines.size(); ++i) {
-    const size_t number = i + 1;
-    const std::string line = trimmed(lines[i]);
-    if (line.empty() || line[0] == '#' || line[0] == ';') continue;
-    const size_t equals = line.find('=');
-    if (equals == std::string::npos) return invalid(onLine(number, "not a key = value line"));
-    const std::string name = LowerCase(trimmed(std::string_view(line).substr(0, equals)));
-    const std::string value = trimmed(std::string_view(line).substr(equals + 1));
-    size_t index = 0;
-    while (index < kKeys.size() && name != kKeys[index].name) ++index;
-    if (index == kKeys.size()) return invalid(onLine(number, "unknown key \"" + name + "\""));
-    if (seenOn[index] != 0) {
-      return invalid(onLine(number, "\"" + name + "\" is given again (first on line " +
-                                        std::to_string(seenOn[index]) + ")"));
-    }
-    seenOn[index] = number;
-    if (value.empty()) return invalid(onLine(number, "\"" + name + "\" has no value"));
-    if (value.size() > kMaxValueLength) return invalid(onLine(number, "the value is too long"));
-    switch (kKeys[index].key) {
-      case Key::Servers: {
-        size_t start = 0;
-        for (;;) {
-          size_t comma = value.find(',', start);
-          std::string url = trimmed(std::string_view(value).substr(
-              start, comma == std::string::npos ? std::string::npos : comma - start));
-          if (std::string problem = serverProblem(url); !problem.empty()) {
-            return invalid(onLine(number, problem));
-          }
-          config.servers.push_back(url);
-          if (config.servers.size() > kMaxServers) {
-            return invalid(onLine(number, "more than 16 servers"));
-          }
-          if (comma == std::string::npos) break;
-          start = comma + 1;
-        }
-        break;
-      }
-      case Key::League:
-      case Key::Board:
-        if (!IsLeagueName(value)) {
-          return invalid(
-              onLine(number, "the " + name + "'s name must be 1 to 20 letters and digits"));
-        }
-        (kKeys[index].key == Key::League ? config.league : config.board) = value;
-        break;
-      case Key::Credentials: config.credentials = value; break;
-      case Key::User: config.user = value; break;
-      case Key::Password: config.password = value; break;
-      case Key::TlsCa: config.tlsCa = value; break;
+    if (std::string problem = readLine(lines[i], i + 1, seenOn, result.config); !problem.empty()) {
+      return invalid(std::move(problem));
     }
   }
-  auto seen = [&](Key key) {
-    for (size_t index = 0; index < kKeys.size(); ++index) {
-      if (kKeys[index].key == key) return seenOn[index];
-    }
-    return size_t{0};
-  };
-  const std::string file = kLeagueConfigFileName;
-  if (seen(Key::Servers) == 0) return invalid(file + ": no \"servers\" line");
-  if (seen(Key::League) == 0) return invalid(file + ": no \"league\" line");
-  if (seen(Key::Board) == 0) return invalid(file + ": no \"board\" line");
-  if (seen(Key::Credentials) != 0 && (seen(Key::User) != 0 || seen(Key::Password) != 0)) {
-    return invalid(onLine(std::max(seen(Key::User), seen(Key::Password)),
-                          "give \"credentials\" or \"user\" and \"password\", not both"));
-  }
-  if (seen(Key::User) != 0 && seen(Key::Password) == 0) {
-    return invalid(onLine(seen(Key::User), "\"user\" without a \"password\" line"));
-  }
-  if (seen(Key::Password) != 0 && seen(Key::User) == 0) {
-    return invalid(onLine(seen(Key::Password), "\"password\" without a \"user\" line"));
-  }
-  if (seen(Key::Credentials) == 0 && seen(Key::User) == 0) {
-    return invalid(file + ": no login: give \"credentials\" or \"user\" and \"password\"");
+  if (std::string problem = wholeFileProblem(seenOn); !problem.empty()) {
+    return invalid(std::move(problem));
   }
   result.state = LeagueConfigState::Valid;
   return result;

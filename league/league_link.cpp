@@ -122,6 +122,20 @@ struct LeagueLink::State {
   bool startReading(uint64_t nextSequence);
   void publish(const Command& command);
   void closeAll();
+
+ private:
+  natsStatus setOptions();
+  natsStatus openJetStream();
+  void dropSubscription();
+  bool readLastSequence(const std::string& stream, uint64_t& last);
+  bool readCurrentGame(const std::string& stream, std::string& gameId, uint64_t& gameSequence);
+  uint64_t startSequence(uint64_t nextSequence, uint64_t gameSequence,
+                         const LeagueDelivery& reading) const;
+  void queueReading(const LeagueDelivery& reading);
+  bool follow(const std::string& stream, uint64_t start);
+  void reachLeague(uint64_t from, bool& reading, uint64_t& readFrom, int& readFailures);
+  void refuseCommandsLocked(uint64_t& readFrom);
+  void serveLocked(std::unique_lock<std::mutex>& lock, bool& reading, uint64_t& readFrom);
 };
 
 namespace {
@@ -202,7 +216,11 @@ void onPublished(jsCtx*, natsMsg* msg, jsPubAck* ack, jsPubAckErr* error, void* 
 
 }  // namespace
 
-bool LeagueLink::State::connect() {
+// The client's options: every server of LEAGUE.CFG, tried again without
+// end after a loss, the board's own inbox prefix and login, and the
+// callbacks through which the client tells the link what became of the
+// connection.
+natsStatus LeagueLink::State::setOptions() {
   natsStatus s = natsOptions_Create(&options);
   std::vector<const char*> urls;
   for (const std::string& url : config.servers) urls.push_back(url.c_str());
@@ -225,15 +243,26 @@ bool LeagueLink::State::connect() {
   if (s == NATS_OK) s = natsOptions_SetDisconnectedCB(options, onDisconnected, this);
   if (s == NATS_OK) s = natsOptions_SetReconnectedCB(options, onReconnected, this);
   if (s == NATS_OK) s = natsOptions_SetErrorHandler(options, onAsyncError, this);
-  if (s == NATS_OK) s = natsConnection_Connect(&connection, options);
+  return s;
+}
+
+// Publishing answers come back to onPublished on the client's threads.
+natsStatus LeagueLink::State::openJetStream() {
   jsOptions jsOpts;
-  if (s == NATS_OK) s = jsOptions_Init(&jsOpts);
+  natsStatus s = jsOptions_Init(&jsOpts);
   if (s == NATS_OK) {
     jsOpts.Wait = kRequestMilliseconds;
     jsOpts.PublishAsync.AckHandler = onPublished;
     jsOpts.PublishAsync.AckHandlerClosure = this;
     s = natsConnection_JetStream(&jetStream, connection, &jsOpts);
   }
+  return s;
+}
+
+bool LeagueLink::State::connect() {
+  natsStatus s = setOptions();
+  if (s == NATS_OK) s = natsConnection_Connect(&connection, options);
+  if (s == NATS_OK) s = openJetStream();
   const bool reached = s == NATS_OK;
   const std::string problem = reached ? "" : "the league cannot be reached: " + statusText(s);
   if (!reached) closeAll();
@@ -246,13 +275,17 @@ bool LeagueLink::State::connect() {
   return reached;
 }
 
-bool LeagueLink::State::startReading(uint64_t nextSequence) {
+void LeagueLink::State::dropSubscription() {
   if (subscription != nullptr) {
     natsSubscription_Unsubscribe(subscription);
     natsSubscription_Destroy(subscription);
     subscription = nullptr;
   }
-  const std::string stream = config.StreamName();
+}
+
+// The stream's last sequence now: the board has caught up once it has
+// folded that far.
+bool LeagueLink::State::readLastSequence(const std::string& stream, uint64_t& last) {
   jsErrCode code = static_cast<jsErrCode>(0);
   jsStreamInfo* info = nullptr;
   natsStatus s = js_GetStreamInfo(&info, jetStream, stream.c_str(), nullptr, &code);
@@ -260,22 +293,24 @@ bool LeagueLink::State::startReading(uint64_t nextSequence) {
     setStatus(true, false, "the league's log " + stream + " cannot be read: " + statusText(s));
     return false;
   }
-  const uint64_t last = info->State.LastSeq;
+  last = info->State.LastSeq;
   jsStreamInfo_Destroy(info);
+  return true;
+}
 
-  // The current game: the last event on the game's subject, whose id is the
-  // game's id. None yet: everything is read from the start, and the game's
-  // event will come through the reading itself.
-  LeagueDelivery reading;
-  reading.kind = LeagueDelivery::Kind::Reading;
-  reading.lastSequence = last;
-  uint64_t gameSequence = 0;
+// The current game: the last event on the game's subject, whose id is the
+// game's id. None yet (gameSequence stays 0): everything is read from the
+// start, and the game's event will come through the reading itself.
+bool LeagueLink::State::readCurrentGame(const std::string& stream, std::string& gameId,
+                                        uint64_t& gameSequence) {
+  jsErrCode code = static_cast<jsErrCode>(0);
   natsMsg* game = nullptr;
-  s = js_GetLastMsg(&game, jetStream, stream.c_str(), config.GameSubject().c_str(), nullptr, &code);
+  natsStatus s =
+      js_GetLastMsg(&game, jetStream, stream.c_str(), config.GameSubject().c_str(), nullptr, &code);
   if (s == NATS_OK) {
     gameSequence = natsMsg_GetSequence(game);
     const char* id = nullptr;
-    if (natsMsgHeader_Get(game, "Nats-Msg-Id", &id) == NATS_OK && id != nullptr) reading.id = id;
+    if (natsMsgHeader_Get(game, "Nats-Msg-Id", &id) == NATS_OK && id != nullptr) gameId = id;
     natsMsg_Destroy(game);
   } else if (code != JSNoMessageFoundErr) {
     // Only the stream's own answer that the subject holds nothing means
@@ -285,17 +320,36 @@ bool LeagueLink::State::startReading(uint64_t nextSequence) {
     setStatus(true, false, "the league's game cannot be read: " + statusText(s));
     return false;
   }
-  // Where the fold left off, when it was a fold of this game and the log
-  // still reaches that far; otherwise the game from its own event.
+  return true;
+}
+
+// Where the fold left off, when it was a fold of this game and the log
+// still reaches that far; otherwise the game from its own event.
+uint64_t LeagueLink::State::startSequence(uint64_t nextSequence, uint64_t gameSequence,
+                                          const LeagueDelivery& reading) const {
   uint64_t start = gameSequence == 0 ? 1 : gameSequence;
   const std::string known = readingGame.empty() ? resume.gameId : readingGame;
   const uint64_t from = nextSequence != 0     ? nextSequence
                         : readingGame.empty() ? resume.nextSequence
                                               : 0;
-  if (!known.empty() && known == reading.id && from > start && from <= last + 1) start = from;
-  readingGame = reading.id;
-  reading.sequence = start;
+  if (!known.empty() && known == reading.id && from > start && from <= reading.lastSequence + 1) {
+    start = from;
+  }
+  return start;
+}
 
+void LeagueLink::State::queueReading(const LeagueDelivery& reading) {
+  // What an earlier reading queued stays, in order, before this one: the
+  // door folds it first, and the events from the reading's start on come
+  // after (an event queued twice is folded once).
+  std::lock_guard<std::mutex> lock(mutex);
+  lastQueued = reading.sequence - 1;
+  droppedFrom = 0;
+  queue.push_back(reading);
+  notifyLocked();
+}
+
+bool LeagueLink::State::follow(const std::string& stream, uint64_t start) {
   jsSubOptions sub;
   jsSubOptions_Init(&sub);
   sub.Stream = stream.c_str();
@@ -303,18 +357,10 @@ bool LeagueLink::State::startReading(uint64_t nextSequence) {
   sub.Config.DeliverPolicy = js_DeliverByStartSequence;
   sub.Config.OptStartSeq = start;
   sub.Config.Heartbeat = kHeartbeatNanoseconds;
-  {
-    // What an earlier reading queued stays, in order, before this one: the
-    // door folds it first, and the events from `start` on come after (an
-    // event queued twice is folded once).
-    std::lock_guard<std::mutex> lock(mutex);
-    lastQueued = start - 1;
-    droppedFrom = 0;
-    queue.push_back(reading);
-    notifyLocked();
-  }
+  jsErrCode code = static_cast<jsErrCode>(0);
   const std::string subjects = config.SubjectPrefix() + ".>";
-  s = js_Subscribe(&subscription, jetStream, subjects.c_str(), onEvent, this, nullptr, &sub, &code);
+  natsStatus s =
+      js_Subscribe(&subscription, jetStream, subjects.c_str(), onEvent, this, nullptr, &sub, &code);
   if (s != NATS_OK) {
     subscription = nullptr;
     setStatus(true, false, "the league's log cannot be followed: " + statusText(s));
@@ -322,6 +368,20 @@ bool LeagueLink::State::startReading(uint64_t nextSequence) {
   }
   setStatus(true, true, "");
   return true;
+}
+
+bool LeagueLink::State::startReading(uint64_t nextSequence) {
+  dropSubscription();
+  const std::string stream = config.StreamName();
+  LeagueDelivery reading;
+  reading.kind = LeagueDelivery::Kind::Reading;
+  uint64_t gameSequence = 0;
+  if (!readLastSequence(stream, reading.lastSequence)) return false;
+  if (!readCurrentGame(stream, reading.id, gameSequence)) return false;
+  reading.sequence = startSequence(nextSequence, gameSequence, reading);
+  readingGame = reading.id;
+  queueReading(reading);
+  return follow(stream, reading.sequence);
 }
 
 void LeagueLink::State::publish(const Command& command) {
@@ -363,6 +423,72 @@ void LeagueLink::State::closeAll() {
   }
 }
 
+// Without the lock: connects when there is no connection, and starts
+// reading the log from `from` on the connection there is.
+void LeagueLink::State::reachLeague(uint64_t from, bool& reading, uint64_t& readFrom,
+                                    int& readFailures) {
+  if (connection == nullptr && connect()) reading = false;
+  if (connection != nullptr) {
+    reading = startReading(from);
+    readFailures = reading ? 0 : readFailures + 1;
+    if (reading) readFrom = 0;
+    // A connection that cannot read the log round after round (one
+    // the client kept through a server's loss whose answers no longer
+    // come) is given up for a new one.
+    if (readFailures >= kReadFailuresBeforeNewConnection) {
+      closeAll();
+      readFailures = 0;
+    }
+  }
+}
+
+// Publishing waits for nobody while the league cannot be reached: every
+// event waiting fails at once, and the last reading asked for is kept for
+// when the log can be read again.
+void LeagueLink::State::refuseCommandsLocked(uint64_t& readFrom) {
+  while (!commands.empty()) {
+    Command command = std::move(commands.front());
+    commands.pop_front();
+    if (command.kind == Command::Kind::Publish) {
+      LeagueDelivery failed;
+      failed.kind = LeagueDelivery::Kind::Published;
+      failed.id = command.id;
+      failed.error = status.problem.empty() ? "the league cannot be reached" : status.problem;
+      queue.push_back(std::move(failed));
+      notifyLocked();
+    } else {
+      readFrom = command.sequence;
+    }
+  }
+}
+
+// With the lock held on the way in and out. It is let go around every call
+// into the client: such a call can block for seconds, and the door thread
+// and the client's callbacks must not wait on the lock meanwhile.
+void LeagueLink::State::serveLocked(std::unique_lock<std::mutex>& lock, bool& reading,
+                                    uint64_t& readFrom) {
+  if (readAgain) {
+    readAgain = false;
+    const uint64_t next = lastQueued + 1;
+    lock.unlock();
+    reading = startReading(next);
+    if (!reading) readFrom = next;
+    lock.lock();
+  }
+  while (!stopping && !commands.empty()) {
+    Command command = std::move(commands.front());
+    commands.pop_front();
+    lock.unlock();
+    if (command.kind == Command::Kind::Publish) {
+      publish(command);
+    } else {
+      reading = startReading(command.sequence);
+      if (!reading) readFrom = command.sequence;
+    }
+    lock.lock();
+  }
+}
+
 void LeagueLink::State::run() {
   bool reading = false;
   uint64_t readFrom = 0;
@@ -373,36 +499,10 @@ void LeagueLink::State::run() {
       // Reading from after the last event queued, once there is one.
       const uint64_t from = readFrom != 0 ? readFrom : lastQueued != 0 ? lastQueued + 1 : 0;
       lock.unlock();
-      if (connection == nullptr && connect()) reading = false;
-      if (connection != nullptr) {
-        reading = startReading(from);
-        readFailures = reading ? 0 : readFailures + 1;
-        if (reading) readFrom = 0;
-        // A connection that cannot read the log round after round (one
-        // the client kept through a server's loss whose answers no longer
-        // come) is given up for a new one.
-        if (readFailures >= kReadFailuresBeforeNewConnection) {
-          closeAll();
-          readFailures = 0;
-        }
-      }
+      reachLeague(from, reading, readFrom, readFailures);
       lock.lock();
       if (connection == nullptr || !reading) {
-        // Publishing waits for nobody while the league cannot be reached.
-        while (!commands.empty()) {
-          Command command = std::move(commands.front());
-          commands.pop_front();
-          if (command.kind == Command::Kind::Publish) {
-            LeagueDelivery failed;
-            failed.kind = LeagueDelivery::Kind::Published;
-            failed.id = command.id;
-            failed.error = status.problem.empty() ? "the league cannot be reached" : status.problem;
-            queue.push_back(std::move(failed));
-            notifyLocked();
-          } else {
-            readFrom = command.sequence;
-          }
-        }
+        refuseCommandsLocked(readFrom);
         // Against the wall clock: a deadline on the steady clock is absolute
         // for the kernel, and a clock made to run fast (the tests' faked
         // time) would put it years away.
@@ -412,26 +512,7 @@ void LeagueLink::State::run() {
       }
     }
     commandsReady.wait(lock, [this] { return stopping || readAgain || !commands.empty(); });
-    if (readAgain) {
-      readAgain = false;
-      const uint64_t next = lastQueued + 1;
-      lock.unlock();
-      reading = startReading(next);
-      if (!reading) readFrom = next;
-      lock.lock();
-    }
-    while (!stopping && !commands.empty()) {
-      Command command = std::move(commands.front());
-      commands.pop_front();
-      lock.unlock();
-      if (command.kind == Command::Kind::Publish) {
-        publish(command);
-      } else {
-        reading = startReading(command.sequence);
-        if (!reading) readFrom = command.sequence;
-      }
-      lock.lock();
-    }
+    serveLocked(lock, reading, readFrom);
   }
   lock.unlock();
   closeAll();

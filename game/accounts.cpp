@@ -171,6 +171,45 @@ void LoadAccountFields() {
   }
 }
 
+namespace {
+
+// The new investor's welcome; the account opens with the record's fields.
+void welcomeNewPlayer(const std::string& name) {
+  DoorClearScreen();
+  drawWelcomeBox(3, 18);
+  DoorPrint(name, {.fg = 15, .bg = 1, .row = 6, .col = 10});
+  DoorPrint("You are a new investor!", {.fg = 15, .bg = 1, .row = 8, .col = 10});
+  DoorPrint("I will open your new account immediately!",
+            {.fg = 15, .bg = 1, .row = 10, .col = 10, .newline = true});
+  DoorPrint("Welcome to Tickora!", {.fg = 14, .bg = 1, .row = 12, .col = 10, .newline = true});
+  DoorPrint("You will begin your investing career with $10,000!",
+            {.fg = 15, .bg = 1, .row = 14, .col = 10, .newline = true});
+  DoorPrint("Your goal is to reach $30,000 in cash and stocks.",
+            {.fg = 15, .bg = 1, .row = 16, .col = 10, .newline = true});
+  LoadAccountFields();
+  PlayerAccount.companyCount = 0;
+  PressEnter();
+}
+
+// A returning investor's welcome, then the stocks the account holds.
+void welcomeReturningPlayer(const std::string& name) {
+  DoorClearScreen();
+  LoadAccountFields();
+  drawWelcomeBox(5, 16);
+  DoorPrint("Welcome Back " + name + "!", {.fg = 14, .bg = 1, .row = 8, .col = 9, .newline = true});
+  DoorPrint("You Have $ " + NumberText(PlayerAccount.cash) + " In Cash.",
+            {.fg = 15, .bg = 1, .row = 10, .col = 9});
+  DoorPrint("Your Last Visit Was " + PlayerAccount.lastVisit,
+            {.fg = 14, .bg = 1, .row = 12, .col = 9});
+  DoorPrint("Your Skill Level Is " + NumberText(PlayerAccount.skillLevel),
+            {.fg = 15, .bg = 1, .row = 14, .col = 9, .newline = true});
+  PressEnter();
+  ShowYourStocks();
+  PressEnter();
+}
+
+}  // namespace
+
 void LoginPlayer() {
   const std::string& name = CallerInfo.FullName;
   bool isNew = false;
@@ -186,35 +225,9 @@ void LoginPlayer() {
                     kPlayerFileFullLine);
   }
   if (isNew) {
-    DoorClearScreen();
-    drawWelcomeBox(3, 18);
-    DoorPrint(name, {.fg = 15, .bg = 1, .row = 6, .col = 10});
-    DoorPrint("You are a new investor!", {.fg = 15, .bg = 1, .row = 8, .col = 10});
-    DoorPrint("I will open your new account immediately!",
-              {.fg = 15, .bg = 1, .row = 10, .col = 10, .newline = true});
-    DoorPrint("Welcome to Tickora!", {.fg = 14, .bg = 1, .row = 12, .col = 10, .newline = true});
-    DoorPrint("You will begin your investing career with $10,000!",
-              {.fg = 15, .bg = 1, .row = 14, .col = 10, .newline = true});
-    DoorPrint("Your goal is to reach $30,000 in cash and stocks.",
-              {.fg = 15, .bg = 1, .row = 16, .col = 10, .newline = true});
-    LoadAccountFields();
-    PlayerAccount.companyCount = 0;
-    PressEnter();
+    welcomeNewPlayer(name);
   } else {
-    DoorClearScreen();
-    LoadAccountFields();
-    drawWelcomeBox(5, 16);
-    DoorPrint("Welcome Back " + name + "!",
-              {.fg = 14, .bg = 1, .row = 8, .col = 9, .newline = true});
-    DoorPrint("You Have $ " + NumberText(PlayerAccount.cash) + " In Cash.",
-              {.fg = 15, .bg = 1, .row = 10, .col = 9});
-    DoorPrint("Your Last Visit Was " + PlayerAccount.lastVisit,
-              {.fg = 14, .bg = 1, .row = 12, .col = 9});
-    DoorPrint("Your Skill Level Is " + NumberText(PlayerAccount.skillLevel),
-              {.fg = 15, .bg = 1, .row = 14, .col = 9, .newline = true});
-    PressEnter();
-    ShowYourStocks();
-    PressEnter();
+    welcomeReturningPlayer(name);
   }
   DoorClearScreen();
   // Whoever played last, as the market has it now: another node may have

@@ -108,6 +108,24 @@ bool RunCommand(const std::string& command) {
   return true;
 }
 
+namespace {
+
+// The market and the player file, once the caller's line is open: a market
+// that cannot be had is told to the caller.
+void openGame() {
+  CallerNotice notice(MarketUnreadableNotice);
+  if (const std::string problem = ChooseMarketStore(); !problem.empty()) {
+    EndVisitTelling(problem, LeagueConfigLine(problem));
+  }
+  OpenUserFile();
+  CallerInfo.FullName = ProperCase(CallerInfo.FullName);
+  InitRandomFromEnvironment(ReadClock().seconds);
+  QuotePage = {1, 12};
+  LoadMarket();
+}
+
+}  // namespace
+
 void RunGameSession() {
   CallerInfo.DoorName = "Tickora";
   CallerInfo.DoorVersion = " V1.1";
@@ -117,18 +135,7 @@ void RunGameSession() {
   TrapScope trap(Module::Tickora);
   ProbeAnsi();
   UseGameJournalRules();
-  {
-    // The caller's line is open: a market that cannot be had is told.
-    CallerNotice notice(MarketUnreadableNotice);
-    if (const std::string problem = ChooseMarketStore(); !problem.empty()) {
-      EndVisitTelling(problem, LeagueConfigLine(problem));
-    }
-    OpenUserFile();
-    CallerInfo.FullName = ProperCase(CallerInfo.FullName);
-    InitRandomFromEnvironment(ReadClock().seconds);
-    QuotePage = {1, 12};
-    LoadMarket();
-  }
+  openGame();
   DoorClearScreen();
   DoorPrint(kCreditLine1, {.fg = 14, .row = 21, .col = 15});
   DoorPrint(kCreditLine2, {.fg = 14, .row = 22, .col = 17});

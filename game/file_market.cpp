@@ -290,6 +290,32 @@ CommitResult FileMarket::CommitRestart(RestartKind kind) {
   });
 }
 
+namespace {
+
+// The player's record as the ending leaves it (the name the game played
+// under, the stock value at the market's quotes, today's date), added to the
+// journal; the account and the record take it too.
+int journalEndingRecord(const StockTableRecord& table, PlayerAccountRecord& account,
+                        PlayerRecord& record, Journal& journal) {
+  int32_t value = 0;
+  if (const int err = StockValueOn(table, account, value); err != 0) return err;
+  PlayerRecord updated = RecordWithAccount(record, account);
+  const std::string name = PlayerNameField(CallerInfo.FullName);
+  std::memcpy(updated.name, name.data(), kPlayerNameWidth);
+  updated.stockValue = value;
+  std::string date = ReadClock().date.substr(0, sizeof updated.lastVisit);
+  date.resize(sizeof updated.lastVisit, ' ');
+  std::memcpy(updated.lastVisit, date.data(), sizeof updated.lastVisit);
+  journal.push_back(JournalRecord(ResolveDosPath(kUserFileName),
+                                  PlayerRecordOffset(account.recordNumber), recordBytes(updated)));
+  record = updated;
+  account.stockValue = value;
+  account.lastVisit = date;
+  return 0;
+}
+
+}  // namespace
+
 CommitResult CommitEnding(PlayerAccountRecord* account, PlayerRecord& record,
                           const EndingMarket& market) {
   Journal journal;
@@ -310,21 +336,9 @@ CommitResult CommitEnding(PlayerAccountRecord* account, PlayerRecord& record,
   StockTableRecord table;
   if (const int err = market(journal, table); err != 0) return failed(err, "Saved");
   if (account != nullptr) {
-    int32_t value = 0;
-    if (const int err = StockValueOn(table, *account, value); err != 0) return failed(err, "Saved");
-    PlayerRecord updated = RecordWithAccount(record, *account);
-    const std::string name = PlayerNameField(CallerInfo.FullName);
-    std::memcpy(updated.name, name.data(), kPlayerNameWidth);
-    updated.stockValue = value;
-    std::string date = ReadClock().date.substr(0, sizeof updated.lastVisit);
-    date.resize(sizeof updated.lastVisit, ' ');
-    std::memcpy(updated.lastVisit, date.data(), sizeof updated.lastVisit);
-    journal.push_back(JournalRecord(ResolveDosPath(kUserFileName),
-                                    PlayerRecordOffset(account->recordNumber),
-                                    recordBytes(updated)));
-    record = updated;
-    account->stockValue = value;
-    account->lastVisit = date;
+    if (const int err = journalEndingRecord(table, *account, record, journal); err != 0) {
+      return failed(err, "Saved");
+    }
   }
   if (const JournalResult written = ApplyJournal(outside); written.error != 0) {
     CommitResult result = failed(written.error, "Saved");

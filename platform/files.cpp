@@ -222,6 +222,15 @@ int openTemporary(const std::string& dir, const std::string& target, unsigned mo
   return 75;
 }
 
+// Makes a rename in the directory survive a crash.
+void syncDirectory(const std::string& dir) {
+  const int dirFd = OpenRetrying(dir, O_RDONLY | O_DIRECTORY);
+  if (dirFd >= 0) {
+    FsyncRetrying(dirFd);
+    Sys().close(dirFd);
+  }
+}
+
 }  // namespace
 
 int WriteFileAtomically(std::string_view path, std::string_view bytes, unsigned newFileMode) {
@@ -260,12 +269,7 @@ int WriteFileAtomically(std::string_view path, std::string_view bytes, unsigned 
     Sys().unlink(temporary.c_str());
     return result;
   }
-  // Make the rename itself survive a crash.
-  int dirFd = OpenRetrying(dir, O_RDONLY | O_DIRECTORY);
-  if (dirFd >= 0) {
-    FsyncRetrying(dirFd);
-    Sys().close(dirFd);
-  }
+  syncDirectory(dir);
   return 0;
 }
 

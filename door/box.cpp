@@ -65,7 +65,8 @@ void DrawBox(int top, int left, int bottom, int right, int style, int frameFg, i
     DoorPrint(s.topLeft + repeated(inner, s.horizontal) + s.topRight,
               {.fg = frameFg, .bg = frameBg, .row = top, .col = left});
   } else {
-    const std::string t = std::string(1, s.titleLeft) + " " + std::string(title) + " " + s.titleRight;
+    const std::string t =
+        std::string(1, s.titleLeft) + " " + std::string(title) + " " + s.titleRight;
     const int spare = inner - static_cast<int>(t.size());
     const int n = spare / 2;
     DoorPrint(s.topLeft + repeated(n, s.horizontal) + t,

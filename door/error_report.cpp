@@ -13,8 +13,8 @@
 #include "door/error_text.h"
 #include "door/events.h"
 #include "door/failure_notice.h"
-#include "door/sysop_log.h"
 #include "door/state.h"
+#include "door/sysop_log.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -131,13 +131,12 @@ void LogRuntimeError(int errorNumber, int position) {
 
 std::string ReportErrorLogLine(int errorNumber, int position, const std::string& date,
                                const std::string& time) {
-  return "Vantory: ERROR # " + logNumber(errorNumber) + " in Line" + logNumber(position) +
-         " ON " + date + " AT " + time;
+  return "Vantory: ERROR # " + logNumber(errorNumber) + " in Line" + logNumber(position) + " ON " +
+         date + " AT " + time;
 }
 
 void BigText(std::string_view text, std::string_view block, int row, int col, int attribute) {
-  const unsigned char blockChar =
-      block.empty() ? 219 : static_cast<unsigned char>(block.front());
+  const unsigned char blockChar = block.empty() ? 219 : static_cast<unsigned char>(block.front());
   const auto attr = static_cast<unsigned char>(attribute);
   for (int r = 0; r < 8; ++r) {
     const int screenRow = row + r;

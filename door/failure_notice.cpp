@@ -65,7 +65,8 @@ CallerNotice::~CallerNotice() {
   state.startup = savedStartup_;
 }
 
-StartupNotice::StartupNotice(NoticeLine line, bool stdioUsable) : saved_(state.line), savedStartup_(state.startup) {
+StartupNotice::StartupNotice(NoticeLine line, bool stdioUsable)
+    : saved_(state.line), savedStartup_(state.startup) {
   state.line = line;
   state.startup = true;
   state.stdioUsable = stdioUsable;

@@ -30,7 +30,8 @@ int portIrqLine(int port, int irqLine) {
 
 LineChoice ChooseCallerLine(const DoorOptionsRecord& options, const CallerInfoRecord& caller) {
   if (options.line == CallerLineKind::Stdio) return {.kind = LineKind::Stdio};
-  if (options.line == CallerLineKind::Socket) return {.kind = LineKind::Socket, .fd = options.socket};
+  if (options.line == CallerLineKind::Socket)
+    return {.kind = LineKind::Socket, .fd = options.socket};
   if (options.line == CallerLineKind::Connect) {
     return {.kind = LineKind::Connect, .connect = options.connect, .allowHost = options.allowHost};
   }
@@ -40,7 +41,8 @@ LineChoice ChooseCallerLine(const DoorOptionsRecord& options, const CallerInfoRe
     if (caller.Door32CommType < kDoor32Local || caller.Door32CommType > kDoor32Telnet) {
       return {.kind = LineKind::Unusable};
     }
-    if (caller.Door32CommType == kDoor32Telnet) return {.kind = LineKind::Socket, .fd = caller.Door32Handle};
+    if (caller.Door32CommType == kDoor32Telnet)
+      return {.kind = LineKind::Socket, .fd = caller.Door32Handle};
   }
   if (caller.ConnectSpeed == "LOCAL") return {.kind = LineKind::Local};
   return {.kind = LineKind::Serial, .port = caller.ComPort};

@@ -30,8 +30,7 @@ constexpr const char* kForegroundSeq[16] = {
     "[0;30;", "[0;34;", "[0;32;", "[0;36;", "[0;31;", "[0;35;", "[0;33;", "[0;37;",
     "[1;30;", "[1;34;", "[1;32;", "[1;36;", "[1;31;", "[1;35;", "[1;33;", "[1;37;",
 };
-constexpr const char* kBackgroundSeq[8] = {"40m", "44m", "42m", "46m",
-                                           "41m", "45m", "43m", "47m"};
+constexpr const char* kBackgroundSeq[8] = {"40m", "44m", "42m", "46m", "41m", "45m", "43m", "47m"};
 
 struct HighlightMarker {
   char marker;
@@ -40,8 +39,7 @@ struct HighlightMarker {
 };
 // In the order they are searched: the first marker with a pair wins.
 constexpr HighlightMarker kMarkers[] = {
-    {'@', 11, 3}, {'^', 12, 4}, {'|', 13, 5}, {'~', 9, 1},
-    {'`', 10, 2}, {'{', 14, 6}, {'}', 15, 7},
+    {'@', 11, 3}, {'^', 12, 4}, {'|', 13, 5}, {'~', 9, 1}, {'`', 10, 2}, {'{', 14, 6}, {'}', 15, 7},
 };
 
 // A colour pair as the caller's sequence names it: the foreground's entry,

@@ -36,7 +36,7 @@ constexpr const char* kNotSetUpLine = "Sorry, this door is not set up for this n
 
 std::string notSetUpLine(int) { return kNotSetUpLine; }
 
-constexpr HotKey kSysopKeys[] = {HotKey::F3, HotKey::F4, HotKey::F5,   HotKey::F7,  HotKey::F8,
+constexpr HotKey kSysopKeys[] = {HotKey::F3, HotKey::F4,  HotKey::F5,   HotKey::F7,  HotKey::F8,
                                  HotKey::F9, HotKey::F10, HotKey::AltX, HotKey::AltN};
 
 [[noreturn]] void noConfigurationFile() {

@@ -16,7 +16,7 @@ extern DoorConfigRecord DoorConfig;
 
 struct SessionClockRecord {
   int16_t startMinute = 0;
-  int16_t timeAdjustment = 0;  // minutes taken (+) from or given (-) to the caller
+  int16_t timeAdjustment = 0;   // minutes taken (+) from or given (-) to the caller
   int16_t inactivityLimit = 0;  // seconds; below 60 counts as 300
   bool sysopHelpShown = false;
 };
@@ -41,7 +41,7 @@ extern int16_t CursorCol;  // 1..80
 // Input.
 extern std::string InputResult;
 extern float LastActivity;  // seconds since midnight of the last accepted key
-extern bool ChatActive;  // a sysop chat has the input
+extern bool ChatActive;     // a sysop chat has the input
 
 // Constant strings.
 inline const std::string EscChar = "\x1b";

@@ -91,9 +91,9 @@ void drawStatusRows(const SessionTimes& times, std::string_view hhmm) {
   printAt(25, 3, "(" + CallerInfo.LastCallDate + ")  ");
   // No caller field feeds the number in the parentheses; it stays 0.
   printAt(25, 15, "Sec(0)=" + std::to_string(CallerInfo.SecurityLevel));
-  printAt(25, 27, "Times On=" + TimesOnText(CallerInfo.TimesOn) + "  Up:Dn=" +
-                      std::to_string(CallerInfo.Uploads) + ":" +
-                      std::to_string(CallerInfo.Downloads));
+  printAt(25, 27,
+          "Times On=" + TimesOnText(CallerInfo.TimesOn) + "  Up:Dn=" +
+              std::to_string(CallerInfo.Uploads) + ":" + std::to_string(CallerInfo.Downloads));
   printAt(25, 60, "HOME=Help");
   printAt(25, 71, FormatRightAligned(times.timeLeft, 3, false));
   printAt(25, 75, hhmm);
@@ -112,9 +112,11 @@ const char* const kHotKeyHelp =
 // sysop-next keys and uses short texts so that both fill 79 columns.
 std::string arrowKeyHelp(bool pcb) {
   if (pcb) {
-    return "ALT-N = NEXT   ALT-X = DOS    \x18 = Time+   \x19 = Time-   \x1a = Level+   \x1b = Level-";
+    return "ALT-N = NEXT   ALT-X = DOS    \x18 = Time+   \x19 = Time-   \x1a = Level+   \x1b = "
+           "Level-";
   }
-  return " \x18 = Add Time     \x19 = Subtract Time     \x1a = Add Level     \x1b = Subtract Level ";
+  return " \x18 = Add Time     \x19 = Subtract Time     \x1a = Add Level     \x1b = Subtract "
+         "Level ";
 }
 
 const char* yesNo(int16_t flag) { return flag == -1 ? "Y" : "N"; }

@@ -18,6 +18,7 @@ void LogForSysop(const std::string& line);
 // An event the sysop should know of that is no run-time error (a lock given
 // up, a journal set aside, a full player file), with the node it happened on:
 // "Vantory: node <n>: <text>  ON <date> AT <time>".
-std::string SysopNoteLine(int node, std::string_view text, const std::string& date, const std::string& time);
+std::string SysopNoteLine(int node, std::string_view text, const std::string& date,
+                          const std::string& time);
 // Logs such a line for this node, now.
 void LogSysopNote(std::string_view text);

@@ -91,42 +91,42 @@ std::string writeMinutesUsed(const Record&, const SessionTimes& times) {
 }
 
 constexpr std::array<Line, 36> kCallinfo = {{
-    textLine<&Record::FullName>(1),                                 // 1 full name
-    {2, readSpeedCode, writeSpeedCode},                             // 2 speed code
-    textLine<&Record::City>(3),                                     // 3 city
-    int32Line<&Record::SecurityLevel>(4),                           // 4 security level
-    {5, readInt16<&Record::TimeLimit>, writeTimeLeft},              // 5 minutes left
-    {6, readGraphics, writeText<&Record::GraphicsText>},            // 6 "COLOR" for colour
-    textLine<&Record::Password>(7),                                 // 7 password
-    {8, readUserRecord, writeNumber<&Record::UserRecord>},          // 8 user record number
-    {9, nullptr, writeMinutesUsed},                                 // 9 minutes used
-    textLine<&Record::CallinfoLine10>(10),                          // 10 carried
-    {11, readLogonLine, writeText<&Record::CallinfoLogonLine>},     // 11 logon time
-    textLine<&Record::CallinfoLine12>(12),                          // 12 carried
-    int16Line<&Record::FilesToday>(13),                             // 13 files today
-    realLine<&Record::DailyDownloadLimitK>(14),                     // 14 daily limit K
-    realLine<&Record::DailyDownloadK>(15),                          // 15 K downloaded today
-    realLine<&Record::CallinfoLine16>(16),                          // 16 carried number
-    textLine<&Record::HomePhone>(17),                               // 17 home phone
-    {18, readDateLine, writeText<&Record::CallinfoDateLine>},       // 18 last call date
-    textLine<&Record::ExpertMode>(19),                              // 19 expert mode
-    textLine<&Record::Protocol>(20),                                // 20 protocol
-    textLine<&Record::LastScanDate>(21),                            // 21 last new-files scan
-    int16Line<&Record::TimesOn>(22),                                // 22 times on
-    int16Line<&Record::PageLength>(23),                             // 23 page length
-    textLine<&Record::CallinfoLine24>(24),                          // 24 carried
-    int16Line<&Record::Uploads>(25),                                // 25 uploads
-    int16Line<&Record::Downloads>(26),                              // 26 downloads
-    textLine<&Record::CallinfoLine27>(27),                          // 27 carried
-    {28, readLocalLine, writeText<&Record::CallinfoLine28>},        // 28 "LOCAL"
-    {29, readComPort, writeText<&Record::ComPortText>},             // 29 serial port
-    textLine<&Record::BirthDate>(30),                               // 30 birth date
-    textLine<&Record::PortSpeed>(31),                               // 31 locked port speed
-    textLine<&Record::CallinfoLine32>(32),                          // 32 carried
-    textLine<&Record::CallinfoLine33>(33),                          // 33 modem link (see above)
-    textLine<&Record::CallinfoLine34>(34),                          // 34 carried
-    int16Line<&Record::Node>(35),                                   // 35 node
-    textLine<&Record::CallinfoLine36>(36),                          // 36 carried
+    textLine<&Record::FullName>(1),                              // 1 full name
+    {2, readSpeedCode, writeSpeedCode},                          // 2 speed code
+    textLine<&Record::City>(3),                                  // 3 city
+    int32Line<&Record::SecurityLevel>(4),                        // 4 security level
+    {5, readInt16<&Record::TimeLimit>, writeTimeLeft},           // 5 minutes left
+    {6, readGraphics, writeText<&Record::GraphicsText>},         // 6 "COLOR" for colour
+    textLine<&Record::Password>(7),                              // 7 password
+    {8, readUserRecord, writeNumber<&Record::UserRecord>},       // 8 user record number
+    {9, nullptr, writeMinutesUsed},                              // 9 minutes used
+    textLine<&Record::CallinfoLine10>(10),                       // 10 carried
+    {11, readLogonLine, writeText<&Record::CallinfoLogonLine>},  // 11 logon time
+    textLine<&Record::CallinfoLine12>(12),                       // 12 carried
+    int16Line<&Record::FilesToday>(13),                          // 13 files today
+    realLine<&Record::DailyDownloadLimitK>(14),                  // 14 daily limit K
+    realLine<&Record::DailyDownloadK>(15),                       // 15 K downloaded today
+    realLine<&Record::CallinfoLine16>(16),                       // 16 carried number
+    textLine<&Record::HomePhone>(17),                            // 17 home phone
+    {18, readDateLine, writeText<&Record::CallinfoDateLine>},    // 18 last call date
+    textLine<&Record::ExpertMode>(19),                           // 19 expert mode
+    textLine<&Record::Protocol>(20),                             // 20 protocol
+    textLine<&Record::LastScanDate>(21),                         // 21 last new-files scan
+    int16Line<&Record::TimesOn>(22),                             // 22 times on
+    int16Line<&Record::PageLength>(23),                          // 23 page length
+    textLine<&Record::CallinfoLine24>(24),                       // 24 carried
+    int16Line<&Record::Uploads>(25),                             // 25 uploads
+    int16Line<&Record::Downloads>(26),                           // 26 downloads
+    textLine<&Record::CallinfoLine27>(27),                       // 27 carried
+    {28, readLocalLine, writeText<&Record::CallinfoLine28>},     // 28 "LOCAL"
+    {29, readComPort, writeText<&Record::ComPortText>},          // 29 serial port
+    textLine<&Record::BirthDate>(30),                            // 30 birth date
+    textLine<&Record::PortSpeed>(31),                            // 31 locked port speed
+    textLine<&Record::CallinfoLine32>(32),                       // 32 carried
+    textLine<&Record::CallinfoLine33>(33),                       // 33 modem link (see above)
+    textLine<&Record::CallinfoLine34>(34),                       // 34 carried
+    int16Line<&Record::Node>(35),                                // 35 node
+    textLine<&Record::CallinfoLine36>(36),                       // 36 carried
 }};
 static_assert(linesInOrder(kCallinfo), "CALLINFO.BBS lines must be listed in order");
 

@@ -63,36 +63,36 @@ void readSpeed(Record& caller, const std::string& line) {
 }
 
 constexpr std::array<Line, 30> kChain = {{
-    {1, readInt16<&Record::UserRecord>, writeRawNumber<&Record::UserRecord>},        // 1 user number
-    textLine<&Record::Alias>(2),                                                     // 2 alias
-    {3, readName, writeText<&Record::FullName>},                                     // 3 name
-    textLine<&Record::ChainCallsign>(4),                                             // 4 callsign
-    textLine<&Record::ChainAge>(5),                                                  // 5 age
-    textLine<&Record::ChainSex>(6),                                                  // 6 sex
-    textLine<&Record::ChainGold>(7),                                                 // 7 gold
-    {8, readTrimmed<&Record::LastCallDate>, writeText<&Record::LastCallDate>},       // 8 last call
-    textLine<&Record::ChainScreenWidth>(9),                                          // 9 width
-    {10, readInt16<&Record::PageLength>, writeRawNumber<&Record::PageLength>},       // 10 lines
-    {11, readInt32<&Record::SecurityLevel>, writeRawNumber<&Record::SecurityLevel>}, // 11 level
-    {12, nullptr, writeCoSysop},                                                     // 12 co-sysop
-    {13, readSysop, writeRawNumber<&Record::IsSysop>},                               // 13 sysop
-    {14, readAnsi, writeAnsi},                                                       // 14 ANSI
-    {15, nullptr, writeRemote},                                                      // 15 remote
-    {16, readSecondsLeft, writeSecondsLeft},                                         // 16 seconds left
-    textLine<&Record::ChainGfilesDir>(17),                                           // 17 GFILES dir
-    textLine<&Record::ChainDataDir>(18),                                             // 18 DATA dir
-    textLine<&Record::ChainLogName>(19),                                             // 19 log name
-    {20, readSpeed, writeText<&Record::ChainSpeedLine>},                             // 20 speed, KB
-    {21, readComPortNumber, writeRawNumber<&Record::ComPort>},                       // 21 port
-    textLine<&Record::SystemName>(22),                                               // 22 BBS name
-    textLine<&Record::ChainSysopText>(23),                                           // 23 sysop name
-    {24, readInt32<&Record::LogonSeconds>, writeRawNumber<&Record::LogonSeconds>},   // 24 logon
-    {25, nullptr, writeSecondsOn},                                                   // 25 seconds on
-    {26, readReal<&Record::UploadK>, writeRawReal<&Record::UploadK>},                // 26 K up
-    {27, readInt16<&Record::Uploads>, writeRawNumber<&Record::Uploads>},             // 27 uploads
-    {28, readReal<&Record::DownloadK>, writeRawReal<&Record::DownloadK>},            // 28 K down
-    {29, readInt16<&Record::Downloads>, writeRawNumber<&Record::Downloads>},         // 29 downloads
-    textLine<&Record::LineSettings>(30),                                             // 30 data format
+    {1, readInt16<&Record::UserRecord>, writeRawNumber<&Record::UserRecord>},   // 1 user number
+    textLine<&Record::Alias>(2),                                                // 2 alias
+    {3, readName, writeText<&Record::FullName>},                                // 3 name
+    textLine<&Record::ChainCallsign>(4),                                        // 4 callsign
+    textLine<&Record::ChainAge>(5),                                             // 5 age
+    textLine<&Record::ChainSex>(6),                                             // 6 sex
+    textLine<&Record::ChainGold>(7),                                            // 7 gold
+    {8, readTrimmed<&Record::LastCallDate>, writeText<&Record::LastCallDate>},  // 8 last call
+    textLine<&Record::ChainScreenWidth>(9),                                     // 9 width
+    {10, readInt16<&Record::PageLength>, writeRawNumber<&Record::PageLength>},  // 10 lines
+    {11, readInt32<&Record::SecurityLevel>, writeRawNumber<&Record::SecurityLevel>},  // 11 level
+    {12, nullptr, writeCoSysop},                                                      // 12 co-sysop
+    {13, readSysop, writeRawNumber<&Record::IsSysop>},                                // 13 sysop
+    {14, readAnsi, writeAnsi},                                                        // 14 ANSI
+    {15, nullptr, writeRemote},                                                       // 15 remote
+    {16, readSecondsLeft, writeSecondsLeft},                    // 16 seconds left
+    textLine<&Record::ChainGfilesDir>(17),                      // 17 GFILES dir
+    textLine<&Record::ChainDataDir>(18),                        // 18 DATA dir
+    textLine<&Record::ChainLogName>(19),                        // 19 log name
+    {20, readSpeed, writeText<&Record::ChainSpeedLine>},        // 20 speed, KB
+    {21, readComPortNumber, writeRawNumber<&Record::ComPort>},  // 21 port
+    textLine<&Record::SystemName>(22),                          // 22 BBS name
+    textLine<&Record::ChainSysopText>(23),                      // 23 sysop name
+    {24, readInt32<&Record::LogonSeconds>, writeRawNumber<&Record::LogonSeconds>},  // 24 logon
+    {25, nullptr, writeSecondsOn},                                                  // 25 seconds on
+    {26, readReal<&Record::UploadK>, writeRawReal<&Record::UploadK>},               // 26 K up
+    {27, readInt16<&Record::Uploads>, writeRawNumber<&Record::Uploads>},            // 27 uploads
+    {28, readReal<&Record::DownloadK>, writeRawReal<&Record::DownloadK>},           // 28 K down
+    {29, readInt16<&Record::Downloads>, writeRawNumber<&Record::Downloads>},        // 29 downloads
+    textLine<&Record::LineSettings>(30),  // 30 data format
 }};
 static_assert(linesInOrder(kChain), "CHAIN.TXT lines must be listed in order");
 

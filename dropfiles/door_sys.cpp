@@ -23,14 +23,18 @@ using namespace drop_lines;
 
 // A "flag (-1)" toggle kept as Y or N.
 template <int16_t Record::*F>
-void readToggle(Record& caller, const std::string& line) { caller.*F = YFlag(line) ? -1 : 0; }
+void readToggle(Record& caller, const std::string& line) {
+  caller.*F = YFlag(line) ? -1 : 0;
+}
 template <int16_t Record::*F>
 std::string writeToggle(const Record& caller, const SessionTimes&) {
   return caller.*F == -1 ? "Y" : "N";
 }
 
 template <int16_t Record::*F>
-constexpr Line toggleLine(int n) { return {n, readToggle<F>, writeToggle<F>}; }
+constexpr Line toggleLine(int n) {
+  return {n, readToggle<F>, writeToggle<F>};
+}
 
 // Lines with more to them than one field.
 
@@ -77,58 +81,58 @@ void readLogonTime(Record& caller, const std::string& line) {
 }
 
 constexpr std::array<Line, 52> kDoorSys = {{
-    {1, readComPort, writeText<&Record::ComPortText>},          // 1 COM1: .. COM4:, else local
-    {2, readSpeed, writeText<&Record::DoorSysSpeedText>},       // 2 connect speed
-    {3, readDataBits, writeNumber<&Record::DataBits>},          // 3 data bits
-    int16Line<&Record::Node>(4),                                // 4 node
-    textLine<&Record::PortSpeed>(5),                            // 5 locked port speed
-    toggleLine<&Record::LocalDisplay>(6),                       // 6 local screen on
-    toggleLine<&Record::PrinterOn>(7),                          // 7 printer on
-    toggleLine<&Record::PageBell>(8),                           // 8 page bell on
-    {9, readToggle<&Record::CallerAlarm>, writeNo},             // 9 caller alarm, back as N
-    textLine<&Record::FullName>(10),                            // 10 full name
-    textLine<&Record::City>(11),                                // 11 city
-    textLine<&Record::HomePhone>(12),                           // 12 home phone
-    textLine<&Record::DataPhone>(13),                           // 13 data phone
-    textLine<&Record::Password>(14),                            // 14 password
+    {1, readComPort, writeText<&Record::ComPortText>},     // 1 COM1: .. COM4:, else local
+    {2, readSpeed, writeText<&Record::DoorSysSpeedText>},  // 2 connect speed
+    {3, readDataBits, writeNumber<&Record::DataBits>},     // 3 data bits
+    int16Line<&Record::Node>(4),                           // 4 node
+    textLine<&Record::PortSpeed>(5),                       // 5 locked port speed
+    toggleLine<&Record::LocalDisplay>(6),                  // 6 local screen on
+    toggleLine<&Record::PrinterOn>(7),                     // 7 printer on
+    toggleLine<&Record::PageBell>(8),                      // 8 page bell on
+    {9, readToggle<&Record::CallerAlarm>, writeNo},        // 9 caller alarm, back as N
+    textLine<&Record::FullName>(10),                       // 10 full name
+    textLine<&Record::City>(11),                           // 11 city
+    textLine<&Record::HomePhone>(12),                      // 12 home phone
+    textLine<&Record::DataPhone>(13),                      // 13 data phone
+    textLine<&Record::Password>(14),                       // 14 password
     {15, readInt32<&Record::SecurityLevel>, writeNumber<&Record::SecurityLevel>},  // 15 level
-    int16Line<&Record::TimesOn>(16),                            // 16 times on
-    {17, readLastCallDate, writeText<&Record::LastCallDate>},   // 17 last call date
-    textLine<&Record::SecondsLeftText>(18),                     // 18 seconds left (unchanged)
-    {19, readInt16<&Record::TimeLimit>, writeTimeLeft},         // 19 minutes left
-    {20, readGraphics, writeText<&Record::GraphicsText>},       // 20 graphics mode
-    int16Line<&Record::PageLength>(21),                         // 21 screen length
-    textLine<&Record::ExpertMode>(22),                          // 22 expert mode
-    textLine<&Record::ConferencesJoined>(23),                   // 23 conferences joined
-    textLine<&Record::CurrentConference>(24),                   // 24 current conference
-    textLine<&Record::ExpirationDate>(25),                      // 25 expiration date
-    {26, readUserRecord, writeNumber<&Record::UserRecord>},     // 26 user record number
-    textLine<&Record::Protocol>(27),                            // 27 default protocol
-    int16Line<&Record::Uploads>(28),                            // 28 uploads
-    int16Line<&Record::Downloads>(29),                          // 29 downloads
-    realLine<&Record::DailyDownloadK>(30),                      // 30 K downloaded today
-    realLine<&Record::DailyDownloadLimitK>(31),                 // 31 daily download limit K
-    textLine<&Record::BirthDate>(32),                           // 32 birth date
-    textLine<&Record::MainDirectory>(33),                       // 33 main directory
-    textLine<&Record::GenDirectory>(34),                        // 34 GEN directory
-    textLine<&Record::SysopNameText>(35),                       // 35 sysop name
-    textLine<&Record::Alias>(36),                               // 36 alias
-    textLine<&Record::EventTime>(37),                           // 37 event time
-    {38, readErrorCorrected, writeErrorCorrected},              // 38 error-correcting link
-    textLine<&Record::AnsiNgText>(39),                          // 39 ANSI in NG mode
-    textLine<&Record::RecordLockingText>(40),                   // 40 record locking
-    int16Line<&Record::DefaultColour>(41),                      // 41 default colour
-    int16Line<&Record::TimeCredits>(42),                        // 42 time credits
-    textLine<&Record::LastScanDate>(43),                        // 43 last new-files scan
-    {44, readLogonTime, writeText<&Record::LogonTimeText>},     // 44 time of this call
-    textLine<&Record::LastCallTimeText>(45),                    // 45 time of last call
-    int16Line<&Record::MaxDailyFiles>(46),                      // 46 maximum daily files
-    int16Line<&Record::FilesToday>(47),                         // 47 files downloaded today
-    realLine<&Record::UploadK>(48),                             // 48 K uploaded
-    realLine<&Record::DownloadK>(49),                           // 49 K downloaded
-    textLine<&Record::Comment>(50),                             // 50 comment
-    int16Line<&Record::DoorsOpened>(51),                        // 51 doors opened
-    int16Line<&Record::MessagesLeft>(52),                       // 52 messages left
+    int16Line<&Record::TimesOn>(16),                                               // 16 times on
+    {17, readLastCallDate, writeText<&Record::LastCallDate>},  // 17 last call date
+    textLine<&Record::SecondsLeftText>(18),                    // 18 seconds left (unchanged)
+    {19, readInt16<&Record::TimeLimit>, writeTimeLeft},        // 19 minutes left
+    {20, readGraphics, writeText<&Record::GraphicsText>},      // 20 graphics mode
+    int16Line<&Record::PageLength>(21),                        // 21 screen length
+    textLine<&Record::ExpertMode>(22),                         // 22 expert mode
+    textLine<&Record::ConferencesJoined>(23),                  // 23 conferences joined
+    textLine<&Record::CurrentConference>(24),                  // 24 current conference
+    textLine<&Record::ExpirationDate>(25),                     // 25 expiration date
+    {26, readUserRecord, writeNumber<&Record::UserRecord>},    // 26 user record number
+    textLine<&Record::Protocol>(27),                           // 27 default protocol
+    int16Line<&Record::Uploads>(28),                           // 28 uploads
+    int16Line<&Record::Downloads>(29),                         // 29 downloads
+    realLine<&Record::DailyDownloadK>(30),                     // 30 K downloaded today
+    realLine<&Record::DailyDownloadLimitK>(31),                // 31 daily download limit K
+    textLine<&Record::BirthDate>(32),                          // 32 birth date
+    textLine<&Record::MainDirectory>(33),                      // 33 main directory
+    textLine<&Record::GenDirectory>(34),                       // 34 GEN directory
+    textLine<&Record::SysopNameText>(35),                      // 35 sysop name
+    textLine<&Record::Alias>(36),                              // 36 alias
+    textLine<&Record::EventTime>(37),                          // 37 event time
+    {38, readErrorCorrected, writeErrorCorrected},             // 38 error-correcting link
+    textLine<&Record::AnsiNgText>(39),                         // 39 ANSI in NG mode
+    textLine<&Record::RecordLockingText>(40),                  // 40 record locking
+    int16Line<&Record::DefaultColour>(41),                     // 41 default colour
+    int16Line<&Record::TimeCredits>(42),                       // 42 time credits
+    textLine<&Record::LastScanDate>(43),                       // 43 last new-files scan
+    {44, readLogonTime, writeText<&Record::LogonTimeText>},    // 44 time of this call
+    textLine<&Record::LastCallTimeText>(45),                   // 45 time of last call
+    int16Line<&Record::MaxDailyFiles>(46),                     // 46 maximum daily files
+    int16Line<&Record::FilesToday>(47),                        // 47 files downloaded today
+    realLine<&Record::UploadK>(48),                            // 48 K uploaded
+    realLine<&Record::DownloadK>(49),                          // 49 K downloaded
+    textLine<&Record::Comment>(50),                            // 50 comment
+    int16Line<&Record::DoorsOpened>(51),                       // 51 doors opened
+    int16Line<&Record::MessagesLeft>(52),                      // 52 messages left
 }};
 
 static_assert(linesInOrder(kDoorSys), "DOOR.SYS lines must be listed 1 to 52 in order");
@@ -145,13 +149,13 @@ void readUserinfoErrorCorrected(Record& caller, const std::string& line) {
 
 constexpr size_t kUserinfoLines = 18;
 constexpr UserinfoLine kUserinfo[] = {
-    {1, readText<&Record::FullName>},       // 1 full name
-    {2, readText<&Record::ConnectSpeed>},   // 2 connect speed ("LOCAL" for a local session)
-    {4, readText<&Record::AnsiNgText>},     // 4 goes to DOOR.SYS line 39 at exit
-    {5, readUserinfoErrorCorrected},        // 5 error-correcting link, Y or N
-    {6, readLeadingLogonTime},              // 6 logon time, hh:mm first
-    {8, readInt16<&Record::TimeLimit>},     // 8 minutes left
-    {15, readText<&Record::Alias>},         // 15 alias
+    {1, readText<&Record::FullName>},      // 1 full name
+    {2, readText<&Record::ConnectSpeed>},  // 2 connect speed ("LOCAL" for a local session)
+    {4, readText<&Record::AnsiNgText>},    // 4 goes to DOOR.SYS line 39 at exit
+    {5, readUserinfoErrorCorrected},       // 5 error-correcting link, Y or N
+    {6, readLeadingLogonTime},             // 6 logon time, hh:mm first
+    {8, readInt16<&Record::TimeLimit>},    // 8 minutes left
+    {15, readText<&Record::Alias>},        // 15 alias
 };
 
 }  // namespace

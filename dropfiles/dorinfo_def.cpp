@@ -68,19 +68,19 @@ std::string writeRawTimeLeft(const Record&, const SessionTimes& times) {
 }
 
 constexpr std::array<Line, 13> kDorinfo = {{
-    {1, readText<&Record::SystemName>, writeSystemName},        // 1 BBS name
-    textLine<&Record::SysopFirstName>(2),                       // 2 sysop's first name
-    textLine<&Record::SysopLastName>(3),                        // 3 sysop's last name
-    {4, readComPort, writeText<&Record::ComPortText>},          // 4 COMn, COM0 = local
-    {5, readBaudLine, writeText<&Record::BaudLine>},            // 5 speed and data format
-    textLine<&Record::DorinfoLine6>(6),                         // 6 carried
-    textLine<&Record::FirstName>(7),                            // 7 caller's first name
-    {8, readLastName, writeText<&Record::LastName>},            // 8 caller's last name
-    textLine<&Record::City>(9),                                 // 9 city
-    {10, readGraphics, writeText<&Record::GraphicsText>},       // 10 graphics, "0" = none
+    {1, readText<&Record::SystemName>, writeSystemName},   // 1 BBS name
+    textLine<&Record::SysopFirstName>(2),                  // 2 sysop's first name
+    textLine<&Record::SysopLastName>(3),                   // 3 sysop's last name
+    {4, readComPort, writeText<&Record::ComPortText>},     // 4 COMn, COM0 = local
+    {5, readBaudLine, writeText<&Record::BaudLine>},       // 5 speed and data format
+    textLine<&Record::DorinfoLine6>(6),                    // 6 carried
+    textLine<&Record::FirstName>(7),                       // 7 caller's first name
+    {8, readLastName, writeText<&Record::LastName>},       // 8 caller's last name
+    textLine<&Record::City>(9),                            // 9 city
+    {10, readGraphics, writeText<&Record::GraphicsText>},  // 10 graphics, "0" = none
     {11, readInt32<&Record::SecurityLevel>, writeRawNumber<&Record::SecurityLevel>},  // 11 level
-    {12, readInt16<&Record::TimeLimit>, writeRawTimeLeft},      // 12 minutes left
-    textLine<&Record::DorinfoLine13>(13),                       // 13 optional
+    {12, readInt16<&Record::TimeLimit>, writeRawTimeLeft},  // 12 minutes left
+    textLine<&Record::DorinfoLine13>(13),                   // 13 optional
 }};
 static_assert(linesInOrder(kDorinfo), "DORINFOx.DEF lines must be listed in order");
 

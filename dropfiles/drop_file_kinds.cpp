@@ -44,12 +44,14 @@ std::vector<std::string> DropFilesWrittenBack(DropKind kind, std::string_view dr
   switch (kind) {
     case DropKind::None: return {};
     case DropKind::UserinfoDat: return {DoorSysBesideUserinfo(dropFilePath)};
-    case DropKind::UsersSys: return {std::string(dropFilePath), PcboardSysBesideUsersSys(dropFilePath)};
+    case DropKind::UsersSys:
+      return {std::string(dropFilePath), PcboardSysBesideUsersSys(dropFilePath)};
     default: return {std::string(dropFilePath)};
   }
 }
 
 void RemoveDropFileTemporaries(DropKind kind, std::string_view dropFilePath) {
   // One that cannot be removed harms nothing and must not stop the door.
-  for (const std::string& path : DropFilesWrittenBack(kind, dropFilePath)) (void)RemoveDeadTemporaries(path);
+  for (const std::string& path : DropFilesWrittenBack(kind, dropFilePath))
+    (void)RemoveDeadTemporaries(path);
 }

@@ -9,9 +9,9 @@
 #include <array>
 #include <cstddef>
 #include <string>
-#include <vector>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "records/caller_info.h"
 #include "records/positions.h"
@@ -104,8 +104,8 @@ DropFileResult WriteDoor32Sys(const std::string& path, const CallerInfoRecord& c
 
 // How the start-up recognises a kind by the end of the drop file's name.
 struct DropFileNameTest {
-  int position;          // the door's position number while this kind is read
-  size_t tailLength;     // how many characters of the name's end are looked at
+  int position;       // the door's position number while this kind is read
+  size_t tailLength;  // how many characters of the name's end are looked at
   std::string_view text;
   bool containedInTail;  // the tail contains the text rather than equals it
 };

@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "dropfiles/drop_files.h"
+#include "platform/clock.h"
+#include "platform/files.h"
 #include "records/caller_info.h"
 #include "records/conversions.h"
 #include "records/session_times.h"
-#include "platform/clock.h"
-#include "platform/files.h"
 
 namespace drop_lines {
 
@@ -82,15 +82,25 @@ inline int16_t minuteOf(std::string_view hhmm) {
 
 // Reading a field.
 template <std::string Record::*F>
-void readText(Record& caller, const std::string& line) { caller.*F = line; }
+void readText(Record& caller, const std::string& line) {
+  caller.*F = line;
+}
 template <std::string Record::*F>
-void readTrimmed(Record& caller, const std::string& line) { caller.*F = TrimBlanks(line); }
+void readTrimmed(Record& caller, const std::string& line) {
+  caller.*F = TrimBlanks(line);
+}
 template <int16_t Record::*F>
-void readInt16(Record& caller, const std::string& line) { caller.*F = int16Of(line); }
+void readInt16(Record& caller, const std::string& line) {
+  caller.*F = int16Of(line);
+}
 template <int32_t Record::*F>
-void readInt32(Record& caller, const std::string& line) { caller.*F = int32Of(line); }
+void readInt32(Record& caller, const std::string& line) {
+  caller.*F = int32Of(line);
+}
 template <double Record::*F>
-void readReal(Record& caller, const std::string& line) { caller.*F = NumberValue(line); }
+void readReal(Record& caller, const std::string& line) {
+  caller.*F = NumberValue(line);
+}
 
 // The caller's user record number; record 1 is the sysop.
 inline void readUserRecord(Record& caller, const std::string& line) {
@@ -112,9 +122,13 @@ inline void readLeadingLogonTime(Record& caller, const std::string& line) {
 // Writing a field back: text as kept, number lines (no leading blank) and raw
 // number lines (the leading blank of a non-negative number stays).
 template <std::string Record::*F>
-std::string writeText(const Record& caller, const SessionTimes&) { return caller.*F; }
+std::string writeText(const Record& caller, const SessionTimes&) {
+  return caller.*F;
+}
 template <auto F>
-std::string writeNumber(const Record& caller, const SessionTimes&) { return NumberLine(caller.*F); }
+std::string writeNumber(const Record& caller, const SessionTimes&) {
+  return NumberLine(caller.*F);
+}
 template <auto F>
 std::string writeRawNumber(const Record& caller, const SessionTimes&) {
   return NumberText(caller.*F);
@@ -133,13 +147,21 @@ inline std::string writeTimeLeft(const Record&, const SessionTimes& times) {
 }
 
 template <std::string Record::*F>
-constexpr Line textLine(int n) { return {n, readText<F>, writeText<F>}; }
+constexpr Line textLine(int n) {
+  return {n, readText<F>, writeText<F>};
+}
 template <int16_t Record::*F>
-constexpr Line int16Line(int n) { return {n, readInt16<F>, writeNumber<F>}; }
+constexpr Line int16Line(int n) {
+  return {n, readInt16<F>, writeNumber<F>};
+}
 template <int32_t Record::*F>
-constexpr Line int32Line(int n) { return {n, readInt32<F>, writeNumber<F>}; }
+constexpr Line int32Line(int n) {
+  return {n, readInt32<F>, writeNumber<F>};
+}
 template <double Record::*F>
-constexpr Line realLine(int n) { return {n, readReal<F>, writeReal<F>}; }
+constexpr Line realLine(int n) {
+  return {n, readReal<F>, writeReal<F>};
+}
 
 // Today's date as mm-dd-yy from the clock's mm-dd-yyyy.
 inline std::string shortDate(const std::string& mmddyyyy) {

@@ -72,27 +72,27 @@ static_assert(offsetof(PcbSysLayout, comPort) == 125);
 
 // One record of PCBoard's users file.
 struct UsersFileLayout {
-  byte unnamed0[25];      // 0
-  byte city[24];          // 25
-  byte unnamed49[12];     // 49
-  byte dataPhone[13];     // 61 business or data phone
-  byte homePhone[13];     // 74
-  byte lastOn[6];         // 87 yymmdd
-  byte unnamed93[5];      // 93
-  byte expertMode[1];     // 98
-  byte protocol[1];       // 99
-  byte unnamed100[1];     // 100
-  byte lastScan[6];       // 101 date of the last file scan
-  byte security[1];       // 107
-  byte timesOn[2];        // 108 int16
-  byte pageLength[1];     // 110
-  byte uploads[2];        // 111 int16
-  byte downloads[2];      // 113 int16
-  byte unnamed115[8];     // 115
-  byte comment[30];       // 123
-  byte unnamed153[32];    // 153
-  byte expiration[6];     // 185
-  byte unnamed191[209];   // 191
+  byte unnamed0[25];     // 0
+  byte city[24];         // 25
+  byte unnamed49[12];    // 49
+  byte dataPhone[13];    // 61 business or data phone
+  byte homePhone[13];    // 74
+  byte lastOn[6];        // 87 yymmdd
+  byte unnamed93[5];     // 93
+  byte expertMode[1];    // 98
+  byte protocol[1];      // 99
+  byte unnamed100[1];    // 100
+  byte lastScan[6];      // 101 date of the last file scan
+  byte security[1];      // 107
+  byte timesOn[2];       // 108 int16
+  byte pageLength[1];    // 110
+  byte uploads[2];       // 111 int16
+  byte downloads[2];     // 113 int16
+  byte unnamed115[8];    // 115
+  byte comment[30];      // 123
+  byte unnamed153[32];   // 153
+  byte expiration[6];    // 185
+  byte unnamed191[209];  // 191
 };
 static_assert(sizeof(UsersFileLayout) == 400, "the users file has 400-byte records");
 static_assert(offsetof(UsersFileLayout, lastOn) == 87);
@@ -102,34 +102,34 @@ static_assert(offsetof(UsersFileLayout, expiration) == 185);
 
 // USERS.SYS, the caller's account as PCBoard hands it to the door.
 struct UsersSysLayout {
-  byte unnamed0[39];            // 0
-  byte updated[1];              // 39 set to 1 when the door has written the record
-  byte name[26];                // 40 zero-ended
-  byte city[25];                // 66 zero-ended
-  byte password[13];            // 91 zero-ended
-  byte dataPhone[14];           // 104 business or data phone
-  byte homePhone[14];           // 118
-  byte unnamed132[8];           // 132
-  byte expertMode[1];           // 140 1 = on
-  byte protocol[1];             // 141
-  byte unnamed142[3];           // 142
-  byte security[2];             // 145 int16
-  byte timesOn[2];              // 147 int16
-  byte pageLength[1];           // 149
-  byte uploads[2];              // 150 int16
-  byte downloads[2];            // 152 int16
-  byte dailyDownloadBytes[4];   // 154 int32
-  byte comment[31];             // 158 zero-ended
-  byte unnamed189[31];          // 189
-  byte elapsedTimeOn[2];        // 220 int16, minutes used today
-  byte unnamed222[4];           // 222
-  byte lastConference[2];       // 226 int16
-  byte totalDownloadBytes[4];   // 228 int32
-  byte totalUploadBytes[4];     // 232 int32
-  byte deleteFlag[1];           // 236
-  byte unnamed237[13];          // 237
-  byte messagesRead[4];         // 250 int32, the door keeps the low half
-  byte messagesLeft[4];         // 254 int32, likewise
+  byte unnamed0[39];           // 0
+  byte updated[1];             // 39 set to 1 when the door has written the record
+  byte name[26];               // 40 zero-ended
+  byte city[25];               // 66 zero-ended
+  byte password[13];           // 91 zero-ended
+  byte dataPhone[14];          // 104 business or data phone
+  byte homePhone[14];          // 118
+  byte unnamed132[8];          // 132
+  byte expertMode[1];          // 140 1 = on
+  byte protocol[1];            // 141
+  byte unnamed142[3];          // 142
+  byte security[2];            // 145 int16
+  byte timesOn[2];             // 147 int16
+  byte pageLength[1];          // 149
+  byte uploads[2];             // 150 int16
+  byte downloads[2];           // 152 int16
+  byte dailyDownloadBytes[4];  // 154 int32
+  byte comment[31];            // 158 zero-ended
+  byte unnamed189[31];         // 189
+  byte elapsedTimeOn[2];       // 220 int16, minutes used today
+  byte unnamed222[4];          // 222
+  byte lastConference[2];      // 226 int16
+  byte totalDownloadBytes[4];  // 228 int32
+  byte totalUploadBytes[4];    // 232 int32
+  byte deleteFlag[1];          // 236
+  byte unnamed237[13];         // 237
+  byte messagesRead[4];        // 250 int32, the door keeps the low half
+  byte messagesLeft[4];        // 254 int32, likewise
 };
 static_assert(sizeof(UsersSysLayout) == 258, "USERS.SYS is a 258-byte record");
 static_assert(offsetof(UsersSysLayout, comment) == 158);
@@ -164,9 +164,9 @@ int16_t int16Of(const byte (&field)[2]) {
 template <size_t N>
 int32_t int32Of(const byte (&field)[N]) {
   static_assert(N == 4);
-  return static_cast<int32_t>(static_cast<uint32_t>(field[0]) | static_cast<uint32_t>(field[1]) << 8 |
-                              static_cast<uint32_t>(field[2]) << 16 |
-                              static_cast<uint32_t>(field[3]) << 24);
+  return static_cast<int32_t>(
+      static_cast<uint32_t>(field[0]) | static_cast<uint32_t>(field[1]) << 8 |
+      static_cast<uint32_t>(field[2]) << 16 | static_cast<uint32_t>(field[3]) << 24);
 }
 template <size_t N>
 void putInt(byte (&field)[N], int32_t value) {
@@ -193,7 +193,7 @@ struct WriteBack {
 // marked for it); the writer patches those that have a patch.
 struct PcbSysField {
   bool usersSysToo;
-  void (*read)(Record&, const PcbSysLayout&);  // nullptr: only written
+  void (*read)(Record&, const PcbSysLayout&);      // nullptr: only written
   void (*patch)(PcbSysLayout&, const WriteBack&);  // nullptr: written back unchanged
 };
 
@@ -283,23 +283,28 @@ struct UsersFileField {
 
 constexpr UsersFileField kUsersFile[] = {
     {false, [](Record& c, const UsersFileLayout& r) { c.City = trimmedOf(r.city); }},  // 25
-    {false, [](Record& c, const UsersFileLayout& r) { c.DataPhone = trimmedOf(r.dataPhone); }},  // 61
-    {false, [](Record& c, const UsersFileLayout& r) { c.HomePhone = trimmedOf(r.homePhone); }},  // 74
+    {false,
+     [](Record& c, const UsersFileLayout& r) { c.DataPhone = trimmedOf(r.dataPhone); }},  // 61
+    {false,
+     [](Record& c, const UsersFileLayout& r) { c.HomePhone = trimmedOf(r.homePhone); }},  // 74
     {true,  // 87 yymmdd kept as mm-dd-yy
      [](Record& c, const UsersFileLayout& r) {
        const std::string d = trimmedOf(r.lastOn);
        c.LastCallDate = midOf(d, 3, 2) + "-" + midOf(d, 5, 2) + "-" + leftOf(d, 2);
      }},
-    {false, [](Record& c, const UsersFileLayout& r) { c.ExpertMode = textOf(r.expertMode); }},  // 98
+    {false,
+     [](Record& c, const UsersFileLayout& r) { c.ExpertMode = textOf(r.expertMode); }},     // 98
     {false, [](Record& c, const UsersFileLayout& r) { c.Protocol = textOf(r.protocol); }},  // 99
-    {true, [](Record& c, const UsersFileLayout& r) { c.LastScanDate = textOf(r.lastScan); }},  // 101
+    {true,
+     [](Record& c, const UsersFileLayout& r) { c.LastScanDate = textOf(r.lastScan); }},     // 101
     {false, [](Record& c, const UsersFileLayout& r) { c.SecurityLevel = r.security[0]; }},  // 107
-    {false, [](Record& c, const UsersFileLayout& r) { c.TimesOn = int16Of(r.timesOn); }},  // 108
-    {false, [](Record& c, const UsersFileLayout& r) { c.PageLength = r.pageLength[0]; }},  // 110
-    {false, [](Record& c, const UsersFileLayout& r) { c.Uploads = int16Of(r.uploads); }},  // 111
-    {false, [](Record& c, const UsersFileLayout& r) { c.Downloads = int16Of(r.downloads); }},  // 113
+    {false, [](Record& c, const UsersFileLayout& r) { c.TimesOn = int16Of(r.timesOn); }},   // 108
+    {false, [](Record& c, const UsersFileLayout& r) { c.PageLength = r.pageLength[0]; }},   // 110
+    {false, [](Record& c, const UsersFileLayout& r) { c.Uploads = int16Of(r.uploads); }},   // 111
+    {false,
+     [](Record& c, const UsersFileLayout& r) { c.Downloads = int16Of(r.downloads); }},    // 113
     {false, [](Record& c, const UsersFileLayout& r) { c.Comment = textOf(r.comment); }},  // 123
-    {true,  // 185
+    {true,                                                                                // 185
      [](Record& c, const UsersFileLayout& r) { c.ExpirationDate = textOf(r.expiration); }},
 };
 
@@ -312,18 +317,21 @@ struct UsersSysField {
 constexpr UsersSysField kUsersSys[] = {
     {nullptr, [](UsersSysLayout& r, const WriteBack&) { r.updated[0] = 1; }},  // 39 updated mark
     {[](Record& c, const UsersSysLayout& r) { c.FullName = zeroEndedOf(r.name); }, nullptr},  // 40
-    {[](Record& c, const UsersSysLayout& r) { c.City = zeroEndedOf(r.city); }, nullptr},  // 66
-    {[](Record& c, const UsersSysLayout& r) { c.Password = zeroEndedOf(r.password); }, nullptr},  // 91
-    {[](Record& c, const UsersSysLayout& r) { c.DataPhone = trimmedOf(r.dataPhone); }, nullptr},  // 104
-    {[](Record& c, const UsersSysLayout& r) { c.HomePhone = trimmedOf(r.homePhone); }, nullptr},  // 118
+    {[](Record& c, const UsersSysLayout& r) { c.City = zeroEndedOf(r.city); }, nullptr},      // 66
+    {[](Record& c, const UsersSysLayout& r) { c.Password = zeroEndedOf(r.password); },
+     nullptr},  // 91
+    {[](Record& c, const UsersSysLayout& r) { c.DataPhone = trimmedOf(r.dataPhone); },
+     nullptr},  // 104
+    {[](Record& c, const UsersSysLayout& r) { c.HomePhone = trimmedOf(r.homePhone); },
+     nullptr},  // 118
     {[](Record& c, const UsersSysLayout& r) { c.ExpertMode = r.expertMode[0] == 1 ? "Y" : "N"; },
-     nullptr},  // 140
+     nullptr},                                                                     // 140
     {[](Record& c, const UsersSysLayout& r) { c.Protocol = textOf(r.protocol); },  // 141
      [](UsersSysLayout& r, const WriteBack& w) { putText(r.protocol, w.caller.Protocol); }},
     {[](Record& c, const UsersSysLayout& r) { c.SecurityLevel = int16Of(r.security); },  // 145
      [](UsersSysLayout& r, const WriteBack& w) { putInt(r.security, w.caller.SecurityLevel); }},
     {[](Record& c, const UsersSysLayout& r) { c.TimesOn = int16Of(r.timesOn); }, nullptr},  // 147
-    {[](Record& c, const UsersSysLayout& r) { c.PageLength = r.pageLength[0]; },  // 149
+    {[](Record& c, const UsersSysLayout& r) { c.PageLength = r.pageLength[0]; },            // 149
      [](UsersSysLayout& r, const WriteBack& w) { putInt(r.pageLength, w.caller.PageLength); }},
     {[](Record& c, const UsersSysLayout& r) { c.Uploads = int16Of(r.uploads); },  // 150
      [](UsersSysLayout& r, const WriteBack& w) { putInt(r.uploads, w.caller.Uploads); }},
@@ -335,15 +343,18 @@ constexpr UsersSysField kUsersSys[] = {
      [](UsersSysLayout& r, const WriteBack& w) {
        putInt(r.dailyDownloadBytes, w.caller.DailyDownloadBytes);
      }},
-    {[](Record& c, const UsersSysLayout& r) { c.Comment = zeroEndedOf(r.comment); }, nullptr},  // 158
+    {[](Record& c, const UsersSysLayout& r) { c.Comment = zeroEndedOf(r.comment); },
+     nullptr},                                                                                // 158
     {[](Record& c, const UsersSysLayout& r) { c.ElapsedTimeOn = int16Of(r.elapsedTimeOn); },  // 220
      // Today's minutes: those before the door, those in it, and the sysop's
      // adjustment (minutes taken count as used).
      [](UsersSysLayout& r, const WriteBack& w) {
-       putInt(r.elapsedTimeOn, w.caller.ElapsedTimeOn + w.times.elapsedMinutes +
-                                   w.times.timeAdjustment);
+       putInt(r.elapsedTimeOn,
+              w.caller.ElapsedTimeOn + w.times.elapsedMinutes + w.times.timeAdjustment);
      }},
-    {[](Record& c, const UsersSysLayout& r) { c.LastConference = int16Of(r.lastConference); },  // 226
+    {[](Record& c, const UsersSysLayout& r) {
+       c.LastConference = int16Of(r.lastConference);
+     },  // 226
      [](UsersSysLayout& r, const WriteBack& w) {
        putInt(r.lastConference, w.caller.LastConference);
      }},
@@ -415,7 +426,8 @@ DropFileResult readPcbSys(const std::string& path, int position, bool usersSysSe
 DropFileResult readPcboardDat(const std::string& pcbSysPath, int position, Record& caller) {
   constexpr size_t kRequiredLines = 90;
   const std::string trimmed = TrimBlanks(pcbSysPath);
-  const std::string datPath = trimmed.substr(0, trimmed.size() >= 3 ? trimmed.size() - 3 : 0) + "DAT";
+  const std::string datPath =
+      trimmed.substr(0, trimmed.size() >= 3 ? trimmed.size() - 3 : 0) + "DAT";
   std::vector<std::string> lines;
   if (const int error = ReadDosTextLines(datPath, lines, kRequiredLines); error != 0) {
     return DropFileResult::Failed(error, position);

@@ -52,17 +52,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   start();
   ConsoleDeviceWrite(bytes);
   const Screen whole = take();
-  fuzz::Check(whole.row >= 1 && whole.row <= kConsoleRows && whole.col >= 1 && whole.col <= kConsoleCols,
-              "the cursor stays on the screen");
+  fuzz::Check(
+      whole.row >= 1 && whole.row <= kConsoleRows && whole.col >= 1 && whole.col <= kConsoleCols,
+      "the cursor stays on the screen");
 
   start();
   size_t at = 0;
   for (size_t i = 0; at < bytes.size(); ++i) {
-    const size_t piece = i < sizes ? std::min<size_t>(data[1 + i], bytes.size() - at) : bytes.size() - at;
+    const size_t piece =
+        i < sizes ? std::min<size_t>(data[1 + i], bytes.size() - at) : bytes.size() - at;
     ConsoleDeviceWrite(bytes.substr(at, piece));
     at += piece;
-    fuzz::Check(ConsoleCursorRow() >= 1 && ConsoleCursorRow() <= kConsoleRows && ConsoleCursorCol() >= 1 &&
-                    ConsoleCursorCol() <= kConsoleCols,
+    fuzz::Check(ConsoleCursorRow() >= 1 && ConsoleCursorRow() <= kConsoleRows &&
+                    ConsoleCursorCol() >= 1 && ConsoleCursorCol() <= kConsoleCols,
                 "the cursor stays on the screen");
   }
   fuzz::Check(take() == whole, "a write in pieces leaves what the whole write leaves");

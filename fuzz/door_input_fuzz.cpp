@@ -32,8 +32,13 @@ struct SysopPowers {
 };
 
 SysopPowers powers() {
-  return {CallerInfo.PrinterOn,   CallerInfo.PageBell,          CallerInfo.CallerAlarm, CallerInfo.LocalDisplay,
-          SessionClock.timeAdjustment, CallerInfo.SecurityLevel, ChatActive};
+  return {CallerInfo.PrinterOn,
+          CallerInfo.PageBell,
+          CallerInfo.CallerAlarm,
+          CallerInfo.LocalDisplay,
+          SessionClock.timeAdjustment,
+          CallerInfo.SecurityLevel,
+          ChatActive};
 }
 
 void resetDoor() {
@@ -86,8 +91,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       DoorInput(maxLength, timeout, 15, 0, newLine);
       const std::string& got = InputResult;
       if (got == "-1") continue;
-      for (unsigned char c : got) fuzz::Check(c >= 32 && c <= 127, "only printable characters are taken");
-      fuzz::Check(maxLength == 0 || got.size() <= static_cast<size_t>(maxLength), "no more than the length asked for");
+      for (unsigned char c : got)
+        fuzz::Check(c >= 32 && c <= 127, "only printable characters are taken");
+      fuzz::Check(maxLength == 0 || got.size() <= static_cast<size_t>(maxLength),
+                  "no more than the length asked for");
       fuzz::Check(powers() == before, "no caller byte reaches a sysop power");
     }
   } catch (const ProgramEnd&) {

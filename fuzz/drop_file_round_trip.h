@@ -96,7 +96,8 @@ inline void LayDown(const DropFileCase& c, int round, const std::vector<std::str
 inline void PrintFirstDifference(const std::string& once, const std::string& twice) {
   size_t at = 0;
   while (at < once.size() && at < twice.size() && once[at] == twice[at]) ++at;
-  const size_t line = static_cast<size_t>(std::count(once.begin(), once.begin() + static_cast<long>(at), '\n')) + 1;
+  const size_t line =
+      static_cast<size_t>(std::count(once.begin(), once.begin() + static_cast<long>(at), '\n')) + 1;
   const size_t from = once.rfind('\n', at == 0 ? 0 : at - 1);
   const size_t start = from == std::string::npos ? 0 : from + 1;
   auto shown = [&](const std::string& text) {
@@ -118,7 +119,8 @@ inline void RoundTrip(const DropFileCase& c, const uint8_t* data, size_t size) {
   if (entry == nullptr) Fail("no such kind");
   size_t partCount = 1;
   for (const DropFilePart& file : c.files) {
-    if (file.inputPart >= 0) partCount = std::max(partCount, static_cast<size_t>(file.inputPart) + 1);
+    if (file.inputPart >= 0)
+      partCount = std::max(partCount, static_cast<size_t>(file.inputPart) + 1);
   }
   const std::vector<std::string> parts = Parts(data, size, partCount);
 
@@ -132,7 +134,8 @@ inline void RoundTrip(const DropFileCase& c, const uint8_t* data, size_t size) {
   for (int round = 1; round < kRounds; ++round) {
     LayDown(c, round, parts);
     const std::string path = DirectoryFor(round) + "/" + c.dropFileName;
-    const DropFileResult written = entry->write(path, record, round == 1 ? VisitTimes() : NoTimeSpent());
+    const DropFileResult written =
+        entry->write(path, record, round == 1 ? VisitTimes() : NoTimeSpent());
     Check(written.ok(), "a record that was read is written back");
     CallerInfoRecord again;
     Check(entry->read(path, again).ok(), "what the writer wrote is read back");

@@ -40,13 +40,15 @@ void append(std::vector<DecodedKey>& to, std::vector<DecodedKey> more) {
 
 void checkHeld(const KeyDecoder& decoder, double now) {
   fuzz::Check(decoder.HeldBytes() <= KeyDecoder::kMaxHeldBytes, "held bytes stay bounded");
-  fuzz::Check((decoder.HeldBytes() > 0) == (decoder.SecondsUntilDue(now) >= 0), "held bytes have a due time");
+  fuzz::Check((decoder.HeldBytes() > 0) == (decoder.SecondsUntilDue(now) >= 0),
+              "held bytes have a due time");
 }
 
 // The gap before a piece, from the high bits of its size byte: well within
 // the delay, just within, just past, far past.
 double gapOf(uint8_t cut) {
-  constexpr double kGaps[8] = {0, 0.001, kDelay / 2, kDelay * 0.99, kDelay * 1.01, kDelay * 2, 1, 30};
+  constexpr double kGaps[8] = {0,          0.001, kDelay / 2, kDelay * 0.99, kDelay * 1.01,
+                               kDelay * 2, 1,     30};
   return kGaps[cut >> 5];
 }
 
@@ -71,7 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t at = 0;
     for (size_t i = 0; at < bytes.size(); ++i) {
       const uint8_t cut = i < cuts ? data[1 + i] : 0;
-      const size_t piece = i < cuts ? std::min<size_t>(cut & 31, bytes.size() - at) : bytes.size() - at;
+      const size_t piece =
+          i < cuts ? std::min<size_t>(cut & 31, bytes.size() - at) : bytes.size() - at;
       double gap = gapOf(cut);
       // Within the delay of the last byte: an empty piece brings no byte,
       // so no time may pass with it.
@@ -93,7 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       while (j < bytes.size() && bytes[j] != out[i]) ++j;
       fuzz::Check(j < bytes.size(), "decoded bytes come in order and were all typed");
     }
-    if (withinDelay) fuzz::Check(sameKeys(keys, once), "pieces within the delay decode as the whole");
+    if (withinDelay)
+      fuzz::Check(sameKeys(keys, once), "pieces within the delay decode as the whole");
   }
   return 0;
 }

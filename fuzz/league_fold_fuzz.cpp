@@ -45,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint64_t sequence = 1;
   for (const std::string& part : parts) {
     if (part.empty()) continue;
-    const char* subject = kSubjects[static_cast<unsigned char>(part[0] - 'A') % std::size(kSubjects)];
+    const char* subject =
+        kSubjects[static_cast<unsigned char>(part[0] - 'A') % std::size(kSubjects)];
     const std::string event = part.substr(1);
     ++sequence;
     fold.Apply(sequence, static_cast<int64_t>(100 + sequence), subject, event);

@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   for (int k = 1; k <= kStockCount; ++k) {
-    fuzz::Check(table[k].issued > 0 && table[k].available <= table[k].issued, "every stock's shares are sound");
+    fuzz::Check(table[k].issued > 0 && table[k].available <= table[k].issued,
+                "every stock's shares are sound");
   }
   const std::string text = MarketFileTextOf(header, table);
   MarketHeaderRecord header2;

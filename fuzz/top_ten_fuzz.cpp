@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const size_t end = text.find('\n');
   const std::string first(text.substr(0, end == std::string_view::npos ? text.size() : end));
-  const std::string_view file = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+  const std::string_view file =
+      end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
   const size_t comma = first.find(',');
   const double score = comma == std::string::npos ? 0 : NumberValue(first.substr(0, comma));
   CallerInfo.FullName = comma == std::string::npos ? first : first.substr(comma + 1);

@@ -38,17 +38,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const std::string after = fuzz::ReadFile(fuzz::Path(kUserFileName));
   const int number = PlayerAccount.recordNumber;
-  fuzz::Check(number >= 1 && static_cast<long long>(number) * kPlayerRecordSize <= static_cast<long long>(after.size()),
+  fuzz::Check(number >= 1 && static_cast<long long>(number) * kPlayerRecordSize <=
+                                 static_cast<long long>(after.size()),
               "the record is in the file");
   const std::string key = PlayerNameKey(std::string_view(name).substr(0, kPlayerNameWidth));
   auto keyAt = [&](const std::string& bytes, long long n) {
-    return PlayerNameKey(std::string_view(bytes).substr(static_cast<size_t>((n - 1) * kPlayerRecordSize), kPlayerNameWidth));
+    return PlayerNameKey(std::string_view(bytes).substr(
+        static_cast<size_t>((n - 1) * kPlayerRecordSize), kPlayerNameWidth));
   };
   for (long long n = 1; n < number && n <= wholeBefore; ++n) {
     fuzz::Check(keyAt(file, n) != key, "the first record that matches is taken");
   }
   fuzz::Check(keyAt(after, number) == key, "the record holds the caller's name");
-  fuzz::Check(std::memcmp(&UserRecordBuffer, after.data() + PlayerRecordOffset(number), kPlayerRecordSize) == 0,
+  fuzz::Check(std::memcmp(&UserRecordBuffer, after.data() + PlayerRecordOffset(number),
+                          kPlayerRecordSize) == 0,
               "the buffer holds the record");
   if (isNew) {
     fuzz::Check(number == wholeBefore + 1, "a new record follows the whole records");

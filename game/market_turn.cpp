@@ -54,7 +54,8 @@ float Random() {
 }
 
 void SeedRandom(double secondsSinceMidnight) {
-  draws.generator.seed(static_cast<std::mt19937::result_type>(std::llround(secondsSinceMidnight * 1000.0)));
+  draws.generator.seed(
+      static_cast<std::mt19937::result_type>(std::llround(secondsSinceMidnight * 1000.0)));
 }
 
 void SetRandomSource(RandomSource fn) { draws.source = fn; }
@@ -69,8 +70,8 @@ std::vector<float> ParseRandomSequence(std::string_view text) {
   size_t start = 0;
   while (start <= text.size()) {
     size_t comma = text.find(',', start);
-    std::string_view item = text.substr(start, comma == std::string_view::npos ? std::string_view::npos
-                                                                              : comma - start);
+    std::string_view item = text.substr(
+        start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
     while (!item.empty() && item.front() == ' ') item.remove_prefix(1);
     while (!item.empty() && item.back() == ' ') item.remove_suffix(1);
     float value = -1;
@@ -113,7 +114,8 @@ std::string NextNewsBar() {
       text = " @Favorable Financial News On " + StockTable[k].name + "@ ";
       start = 4;
     }
-    for (size_t i = 0; i < text.size() && start - 1 + i < bar.size(); ++i) bar[start - 1 + i] = text[i];
+    for (size_t i = 0; i < text.size() && start - 1 + i < bar.size(); ++i)
+      bar[start - 1 + i] = text[i];
     NewsState.newsBlink = true;
   }
   return bar;

@@ -13,7 +13,6 @@ struct QuotePageRecord {
 };
 extern QuotePageRecord QuotePage;
 
-
 // Runs one visit from the door's start-up to DoorExit; never returns.
 [[noreturn]] void RunGameSession();
 

@@ -40,7 +40,8 @@ void clearMessageRow(int blanks) {
 // Names longer than the column are cut so they do not run into the quotes.
 std::string tradeScreenName(const std::string& name) { return name.substr(0, 7); }
 
-void tradeScreenHalf(int k, int row, int numberCol, int nameCol, int quoteCol, int ownCol, int availCol) {
+void tradeScreenHalf(int k, int row, int numberCol, int nameCol, int quoteCol, int ownCol,
+                     int availCol) {
   const StockEntry& stock = StockTable[k];
   DoorPrint(NumberText(static_cast<int16_t>(k)), {.fg = 7, .row = row, .col = numberCol});
   DoorPrint(tradeScreenName(stock.name), {.fg = 12, .row = row, .col = nameCol});
@@ -67,7 +68,8 @@ void ShowMessage(const TradeRefusal& message) {
 }
 
 bool IsZeroAnswer(const std::string& answer, size_t maxLength) {
-  return !answer.empty() && answer.size() <= maxLength && answer.find_first_not_of('0') == std::string::npos;
+  return !answer.empty() && answer.size() <= maxLength &&
+         answer.find_first_not_of('0') == std::string::npos;
 }
 
 TradeRefusal CheckBuyStock(int16_t n) { return CheckBuyStockOn(StockTable, PlayerAccount, n); }
@@ -78,7 +80,9 @@ TradeRefusal CheckBuyShares(int16_t n, int32_t count) {
 
 TradeRefusal CheckSellStock(int16_t n) { return CheckSellStockOn(PlayerAccount, n); }
 
-TradeRefusal CheckSellShares(int16_t n, int32_t count) { return CheckSellSharesOn(PlayerAccount, n, count); }
+TradeRefusal CheckSellShares(int16_t n, int32_t count) {
+  return CheckSellSharesOn(PlayerAccount, n, count);
+}
 
 std::string PriceChangeText(int n) {
   int d = StockTable[n].openingQuote - StockTable[n].quote;
@@ -90,7 +94,8 @@ std::string PriceChangeText(int n) {
 void ShowCashLine() {
   CheckGoal();
   std::string text = "Your Cash: $" + NumberText(PlayerAccount.cash) + "    Your Stock Value: $" +
-                     NumberText(PlayerAccount.stockValue) + "   Companies:" + NumberText(PlayerAccount.companyCount);
+                     NumberText(PlayerAccount.stockValue) +
+                     "   Companies:" + NumberText(PlayerAccount.companyCount);
   CentreMessage(text);
   DoorPrint(text, {.fg = 14, .row = 23, .centre = true});
 }
@@ -116,8 +121,8 @@ void PromptStockNumber(TradeSide side) {
   DoorPrint("\xDA\xC4\xC4\xC4\xC4\xBF", {.fg = 14, .row = 16, .col = 36});
   DoorPrint("\xB3    \xB3", {.fg = 14, .row = 17, .col = 36});
   DoorPrint("\xC0\xC4\xC4\xC4\xC4\xD9", {.fg = 14, .row = 18, .col = 36});
-  const char* prompt =
-      side == TradeSide::Buy ? "Enter Stock Number To Buy (0 = Exit)" : "Enter Stock Number To Sell (0 = Exit)";
+  const char* prompt = side == TradeSide::Buy ? "Enter Stock Number To Buy (0 = Exit)"
+                                              : "Enter Stock Number To Sell (0 = Exit)";
   DoorPrint(prompt, {.fg = 10, .row = 20, .centre = true});
   DoorPrint("", {.fg = 10, .row = 17, .col = 38});
   DoorInput(2, kPromptTimeout, 15, 0);
@@ -129,9 +134,10 @@ void PromptShareCount(int n, TradeSide side) {
   DoorPrint("\xB3      \xB3", {.fg = 9, .row = 17, .col = 35});
   DoorPrint("\xC0\xC4\xC4\xC4\xC4\xC4\xC4\xD9", {.fg = 9, .row = 18, .col = 35});
   const std::string& name = StockTable[n].name;
-  std::string prompt = side == TradeSide::Sell
-                           ? "Enter Number Shares Of " + name + " To Sell (0 = Exit)"
-                           : "Enter Number Shares Of " + name + " To Purchase (0 = Exit) Or Type INFO";
+  std::string prompt =
+      side == TradeSide::Sell
+          ? "Enter Number Shares Of " + name + " To Sell (0 = Exit)"
+          : "Enter Number Shares Of " + name + " To Purchase (0 = Exit) Or Type INFO";
   DoorPrint(prompt, {.fg = 10, .row = 20, .centre = true});
   DoorPrint("", {.fg = 10, .row = 17, .col = 37});
   DoorInput(4, kPromptTimeout, 15, 0);

@@ -6,9 +6,9 @@
 // one line, and filling the bottom-right cell does not scroll.
 #include "platform/console.h"
 
-#include "platform/console_screen.h"
-
 #include <algorithm>
+
+#include "platform/console_screen.h"
 
 namespace {
 
@@ -92,7 +92,6 @@ void ConsoleColor(int fg, int bg) { model.attr = ConsoleMakeAttribute(fg, bg); }
 
 unsigned char ConsoleAttribute() { return model.attr; }
 
-
 void ConsoleViewPrint(int top, int bottom) {
   top = clampTo(top, 1, kConsoleRows);
   bottom = clampTo(bottom, 1, kConsoleRows);
@@ -100,7 +99,6 @@ void ConsoleViewPrint(int top, int bottom) {
   model.top = top;
   model.bottom = bottom;
 }
-
 
 void ConsoleCls() {
   clearRows(model.top, model.bottom, model.attr);
@@ -157,17 +155,13 @@ void ConsolePrint(std::string_view text) {
     bool afterCr = model.lastWasCr;
     model.lastWasCr = false;
     switch (ch) {
-      case 7:
-        ConsoleBeep();
-        break;
+      case 7: ConsoleBeep(); break;
       case 8:
         model.wrapPending = false;
         if (model.col > 1) --model.col;
         touch();
         break;
-      case 9:
-        putTab();
-        break;
+      case 9: putTab(); break;
       case 10:
         // CR LF is one line end, as is either byte alone.
         if (!afterCr) regionNewLine();
@@ -176,9 +170,7 @@ void ConsolePrint(std::string_view text) {
         regionNewLine();
         model.lastWasCr = true;
         break;
-      default:
-        putGlyph(ch);
-        break;
+      default: putGlyph(ch); break;
     }
   }
 }

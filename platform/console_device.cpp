@@ -8,12 +8,11 @@
 // attributes); CR, LF, BS, TAB and BEL. Any other sequence is read to its end
 // and dropped. The parser keeps its state between writes, so a sequence may
 // arrive in pieces.
-#include "platform/console.h"
-
-#include "platform/console_screen.h"
-
 #include <algorithm>
 #include <array>
+
+#include "platform/console.h"
+#include "platform/console_screen.h"
 
 namespace {
 
@@ -138,9 +137,7 @@ void dispatchCsi(unsigned char final) {
   int col = ConsoleCursorCol();
   switch (final) {
     case 'H':
-    case 'f':
-      moveCursor(param(0, 1), param(1, 1));
-      break;
+    case 'f': moveCursor(param(0, 1), param(1, 1)); break;
     case 'A': moveCursor(row - param(0, 1), col); break;
     case 'B': moveCursor(row + param(0, 1), col); break;
     case 'C': moveCursor(row, col + param(0, 1)); break;
@@ -227,9 +224,7 @@ void ConsoleDeviceWrite(std::string_view bytes) {
   for (char c : bytes) {
     unsigned char ch = static_cast<unsigned char>(c);
     switch (device.state) {
-      case ParseState::Ground:
-        ground(ch);
-        break;
+      case ParseState::Ground: ground(ch); break;
       case ParseState::Escape:
         if (ch == '[') {
           resetParams();
@@ -240,9 +235,7 @@ void ConsoleDeviceWrite(std::string_view bytes) {
           ground(ch);
         }
         break;
-      case ParseState::Csi:
-        csiByte(ch);
-        break;
+      case ParseState::Csi: csiByte(ch); break;
     }
   }
 }

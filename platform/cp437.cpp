@@ -3,6 +3,8 @@
 
 namespace {
 
+// Eight code points a row, two rows under each comment that names the first.
+// clang-format off
 constexpr char32_t kGlyph[256] = {
     // 0x00: blank, then the PC's pictures for the control codes
     0x0000, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
@@ -49,6 +51,7 @@ constexpr char32_t kGlyph[256] = {
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
+// clang-format on
 
 // Characters a keyboard may produce for a glyph the table spells otherwise.
 struct Alias {

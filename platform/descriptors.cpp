@@ -9,8 +9,8 @@
 #include "platform/system_calls.h"
 
 void MakeRawTermios(termios& settings) {
-  settings.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON |
-                        IXOFF | IXANY | IMAXBEL);
+  settings.c_iflag &=
+      ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY | IMAXBEL);
 #ifdef IUCLC
   settings.c_iflag &= ~IUCLC;
 #endif

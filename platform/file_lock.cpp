@@ -77,7 +77,9 @@ bool lastTaken(int fd, timespec& when) {
   return true;
 }
 
-bool sameMoment(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+bool sameMoment(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
 
 void sleepFor(double seconds) {
   const int ms = static_cast<int>(std::ceil(std::max(0.0, seconds) * 1000.0));
@@ -161,7 +163,8 @@ int TakeFileLock(std::string_view path, FileLock& lock) {
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%g s", stuck ? kLockWaitSeconds : kLockQueueSeconds);
     TellSysop("gave up waiting for the lock " + fullPath(resolved) +
-              (stuck ? std::string(": another process has held it for ") : std::string(": other nodes kept it for ")) +
+              (stuck ? std::string(": another process has held it for ")
+                     : std::string(": other nodes kept it for ")) +
               seconds);
     return kLockBusy;
   }

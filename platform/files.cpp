@@ -25,10 +25,10 @@ struct ErrnoEntry {
 };
 
 constexpr ErrnoEntry kErrnoTable[] = {
-    {ENOENT, 53},  {ENOTDIR, 76}, {EACCES, 70},  {EPERM, 70},       {EROFS, 70},
-    {ETXTBSY, 70}, {ENOSPC, 61},  {EDQUOT, 61},  {EFBIG, 61},       {EISDIR, 75},
-    {EIO, 57},     {EMFILE, 67},  {ENFILE, 67},  {ENAMETOOLONG, 64}, {EEXIST, 58},
-    {EBADF, 52},   {ENOMEM, 7},   {ENXIO, 68},   {ENODEV, 68},
+    {ENOENT, 53},  {ENOTDIR, 76}, {EACCES, 70}, {EPERM, 70},        {EROFS, 70},
+    {ETXTBSY, 70}, {ENOSPC, 61},  {EDQUOT, 61}, {EFBIG, 61},        {EISDIR, 75},
+    {EIO, 57},     {EMFILE, 67},  {ENFILE, 67}, {ENAMETOOLONG, 64}, {EEXIST, 58},
+    {EBADF, 52},   {ENOMEM, 7},   {ENXIO, 68},  {ENODEV, 68},
 };
 
 // A file that cannot be found because its directory is missing is a missing
@@ -370,7 +370,8 @@ bool isTemporaryOf(const std::string& entry, const std::string& base, long long&
   if (entry.size() < 1 + base.size() + tail.size() || entry[0] != '.') return false;
   if (strncasecmp(entry.c_str() + 1, base.c_str(), base.size()) != 0) return false;
   if (entry.compare(entry.size() - tail.size(), tail.size(), tail) != 0) return false;
-  const std::string middle = entry.substr(1 + base.size(), entry.size() - 1 - base.size() - tail.size());
+  const std::string middle =
+      entry.substr(1 + base.size(), entry.size() - 1 - base.size() - tail.size());
   size_t i = 0;
   for (int number = 0; number < 2; ++number) {
     if (i >= middle.size() || middle[i] != '.') return false;
@@ -411,7 +412,8 @@ int removeTemporaries(std::string_view path, bool livingKept) {
   std::vector<std::string> stale;
   while (dirent* entry = Sys().readdir(listing)) {
     long long pid = 0;
-    if (isTemporaryOf(entry->d_name, base, pid) && !(livingKept && livesOn(pid))) stale.push_back(entry->d_name);
+    if (isTemporaryOf(entry->d_name, base, pid) && !(livingKept && livesOn(pid)))
+      stale.push_back(entry->d_name);
   }
   Sys().closedir(listing);
   for (const std::string& name : stale) {

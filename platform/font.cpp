@@ -4,9 +4,9 @@
 // '#' for a set pixel and '.' for a clear one; the table is turned into one
 // byte per row (leftmost pixel in the highest bit) at compile time. Printable
 // ASCII has shapes; every other character is blank.
-#include "platform/console.h"
-
 #include <array>
+
+#include "platform/console.h"
 
 namespace {
 
@@ -16,6 +16,8 @@ constexpr int kGlyphCount = kLastGlyph - kFirstGlyph + 1;
 
 using GlyphArt = const char* const[8];
 
+// Each glyph stands as its eight rows, one under the other.
+// clang-format off
 constexpr GlyphArt kGlyphArt[kGlyphCount] = {
     // blank
     {"........",
@@ -873,6 +875,7 @@ constexpr GlyphArt kGlyphArt[kGlyphCount] = {
      "........",
      "........"},
 };
+// clang-format on
 
 constexpr bool artIsWellFormed() {
   for (const GlyphArt& glyph : kGlyphArt) {

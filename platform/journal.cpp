@@ -106,7 +106,8 @@ bool isBareName(std::string_view name) {
 
 const JournalFileRule* ruleFor(std::string_view name, const JournalRules& given) {
   for (const JournalFileRule& rule : given.files) {
-    if (name.size() == rule.name.size() && strncasecmp(name.data(), rule.name.data(), name.size()) == 0) {
+    if (name.size() == rule.name.size() &&
+        strncasecmp(name.data(), rule.name.data(), name.size()) == 0) {
       return &rule;
     }
   }
@@ -215,13 +216,14 @@ int setAside(const std::string& why) {
   }
   if (RenameRetrying(kSharedJournalFile, aside) == 0) {
     syncDirectory(".");
-    TellSysop(std::string("set ") + kSharedJournalFile + " aside as " + aside + " unapplied: " + why);
+    TellSysop(std::string("set ") + kSharedJournalFile + " aside as " + aside +
+              " unapplied: " + why);
     return 0;
   }
   const int err = errno;
   if (removeJournal() == 0) {
-    TellSysop(std::string("removed ") + kSharedJournalFile + " unapplied (it could not be renamed: " +
-              std::strerror(err) + "): " + why);
+    TellSysop(std::string("removed ") + kSharedJournalFile +
+              " unapplied (it could not be renamed: " + std::strerror(err) + "): " + why);
     return 0;
   }
   return DosErrorFromErrno(err);
@@ -255,7 +257,8 @@ JournalRefusal RefuseJournalEntry(const JournalEntry& entry, const JournalRules&
   // now or just after them, and within the most the file can hold.
   const long long length = std::max(0LL, DosFileLength(entry.path));
   const long long records = length / rule->maxBytes;
-  if (size != rule->maxBytes || entry.offset % rule->maxBytes != 0 || entry.offset / rule->maxBytes > records ||
+  if (size != rule->maxBytes || entry.offset % rule->maxBytes != 0 ||
+      entry.offset / rule->maxBytes > records ||
       entry.offset / rule->maxBytes >= rule->maxRecords) {
     return {6, "a record " + rule->name + " cannot hold"};
   }
@@ -332,7 +335,8 @@ std::string readEntry(std::string_view text, std::string_view line, size_t next,
   }
   line.remove_prefix(2);
   long long size = 0;
-  if (entry.kind == JournalEntry::Kind::Record && !takeNumber(line, entry.offset)) return "damaged: a bad offset";
+  if (entry.kind == JournalEntry::Kind::Record && !takeNumber(line, entry.offset))
+    return "damaged: a bad offset";
   if (!takeNumber(line, size) || line.empty()) return "damaged: a bad size";
   if (static_cast<unsigned long long>(size) > text.size() - next) return "damaged: cut short";
   entry.path = std::string(line);
@@ -358,8 +362,10 @@ std::string CheckJournalText(std::string_view text, const JournalRules& given, J
     if (line.substr(0, 4) == "END ") {
       line.remove_prefix(4);
       long long count = 0;
-      if (!takeNumber(line, count) || static_cast<size_t>(count) != journal.size()) return "damaged: entries missing";
-      if (line != hex16(checksumOf(text.substr(0, at)))) return "damaged: its checksum does not match";
+      if (!takeNumber(line, count) || static_cast<size_t>(count) != journal.size())
+        return "damaged: entries missing";
+      if (line != hex16(checksumOf(text.substr(0, at))))
+        return "damaged: its checksum does not match";
       if (next != text.size()) return "damaged: bytes after its end";
       // The entries are judged once the whole text is known to be what was
       // written, so that damage is told as damage.
@@ -368,7 +374,8 @@ std::string CheckJournalText(std::string_view text, const JournalRules& given, J
       return problem;
     }
     JournalEntry entry;
-    if (std::string problem = readEntry(text, line, next, at, entry); !problem.empty()) return problem;
+    if (std::string problem = readEntry(text, line, next, at, entry); !problem.empty())
+      return problem;
     journal.push_back(std::move(entry));
   }
 }
@@ -404,7 +411,8 @@ JournalResult CommitJournal(const Journal& journal) {
     }
     if (err != 0) return {err, static_cast<int>(i)};
   }
-  if (int err = WriteFileAtomically(kSharedJournalFile, JournalText(journal), kSharedFileMode); err != 0) {
+  if (int err = WriteFileAtomically(kSharedJournalFile, JournalText(journal), kSharedFileMode);
+      err != 0) {
     return {err, -1};
   }
   JournalResult result = ApplyJournal(journal);
@@ -425,11 +433,13 @@ int RecoverJournal() {
   // would never end, a link could lead anywhere, a huge file would fill the
   // memory.
   if (!S_ISREG(info.st_mode)) return setAside("not a plain file");
-  if (info.st_size > journalBound(rules)) return setAside("larger than any journal of the door's files");
+  if (info.st_size > journalBound(rules))
+    return setAside("larger than any journal of the door's files");
   std::string text;
   if (int err = ReadWholeFile(kSharedJournalFile, text); err != 0) return err;
   Journal journal;
-  if (const std::string why = CheckJournalText(text, rules, journal); !why.empty()) return setAside(why);
+  if (const std::string why = CheckJournalText(text, rules, journal); !why.empty())
+    return setAside(why);
   if (JournalResult applied = ApplyJournal(journal); applied.error != 0) return applied.error;
   if (int removed = removeJournal(); removed != 0) return removed;
   cleanJournalOnce();

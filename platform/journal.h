@@ -99,12 +99,11 @@ struct JournalResult {
 // Saves the entries as one, in their order, while the caller holds the
 // shared lock. Before anything is written every entry is checked against the
 // rules and every target (its directory, its kind, that a file can be
-// created beside it, that a record file opens for writing), so a target that can never be written fails the
-// save while nothing has changed, instead of leaving a journal nobody can
-// complete. The check of a file leaves a probe named like a temporary of it
-// when a kill comes between its creation and its removal; a holder of the
-// lock that names the file removes it. A failure after the journal is in
-// place leaves it for the next holder of the lock.
+// created beside it, that a record file opens for writing), so a target that can never be written
+// fails the save while nothing has changed, instead of leaving a journal nobody can complete. The
+// check of a file leaves a probe named like a temporary of it when a kill comes between its
+// creation and its removal; a holder of the lock that names the file removes it. A failure after
+// the journal is in place leaves it for the next holder of the lock.
 JournalResult CommitJournal(const Journal& journal);
 // Writes every entry (no check first); used by a commit and to complete a
 // journal left behind.

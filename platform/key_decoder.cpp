@@ -32,7 +32,9 @@ constexpr unsigned char kScanF1 = 59;
 
 constexpr unsigned char kEsc = 27;
 
-LocalKey extended(unsigned char scan) { return LocalKey{false, HotKey::F3, std::string{'\0', static_cast<char>(scan)}}; }
+LocalKey extended(unsigned char scan) {
+  return LocalKey{false, HotKey::F3, std::string{'\0', static_cast<char>(scan)}};
+}
 
 LocalKey plain(char ch) { return LocalKey{false, HotKey::F3, std::string(1, ch)}; }
 
@@ -61,22 +63,54 @@ struct KeySequence {
 
 constexpr KeySequence kKeySequences[] = {
     // Cursor keys, in normal and in application mode.
-    {"\x1b[A", kScanUp}, {"\x1b[B", kScanDown}, {"\x1b[C", kScanRight}, {"\x1b[D", kScanLeft},
-    {"\x1b[H", kScanHome}, {"\x1b[F", kScanEnd},
-    {"\x1bOA", kScanUp}, {"\x1bOB", kScanDown}, {"\x1bOC", kScanRight}, {"\x1bOD", kScanLeft},
-    {"\x1bOH", kScanHome}, {"\x1bOF", kScanEnd},
+    {"\x1b[A", kScanUp},
+    {"\x1b[B", kScanDown},
+    {"\x1b[C", kScanRight},
+    {"\x1b[D", kScanLeft},
+    {"\x1b[H", kScanHome},
+    {"\x1b[F", kScanEnd},
+    {"\x1bOA", kScanUp},
+    {"\x1bOB", kScanDown},
+    {"\x1bOC", kScanRight},
+    {"\x1bOD", kScanLeft},
+    {"\x1bOH", kScanHome},
+    {"\x1bOF", kScanEnd},
     // F1..F4 of the VT keypad; xterm sends the CSI form when a modifier is held.
-    {"\x1bOP", -1}, {"\x1bOQ", -2}, {"\x1bOR", -3}, {"\x1bOS", -4},
-    {"\x1b[P", -1}, {"\x1b[Q", -2}, {"\x1b[R", -3}, {"\x1b[S", -4},
+    {"\x1bOP", -1},
+    {"\x1bOQ", -2},
+    {"\x1bOR", -3},
+    {"\x1bOS", -4},
+    {"\x1b[P", -1},
+    {"\x1b[Q", -2},
+    {"\x1b[R", -3},
+    {"\x1b[S", -4},
     // The VT100 keypad key xterm's F5 stands for.
     {"\x1bOt", -5},
     // The editing keys and F1..F10 by number; 7 and 8 are HOME and END of rxvt.
-    {"\x1b[1~", kScanHome}, {"\x1b[2~", kScanInsert}, {"\x1b[3~", kScanDelete}, {"\x1b[4~", kScanEnd},
-    {"\x1b[5~", kScanPageUp}, {"\x1b[6~", kScanPageDown}, {"\x1b[7~", kScanHome}, {"\x1b[8~", kScanEnd},
-    {"\x1b[11~", -1}, {"\x1b[12~", -2}, {"\x1b[13~", -3}, {"\x1b[14~", -4}, {"\x1b[15~", -5},
-    {"\x1b[17~", -6}, {"\x1b[18~", -7}, {"\x1b[19~", -8}, {"\x1b[20~", -9}, {"\x1b[21~", -10},
+    {"\x1b[1~", kScanHome},
+    {"\x1b[2~", kScanInsert},
+    {"\x1b[3~", kScanDelete},
+    {"\x1b[4~", kScanEnd},
+    {"\x1b[5~", kScanPageUp},
+    {"\x1b[6~", kScanPageDown},
+    {"\x1b[7~", kScanHome},
+    {"\x1b[8~", kScanEnd},
+    {"\x1b[11~", -1},
+    {"\x1b[12~", -2},
+    {"\x1b[13~", -3},
+    {"\x1b[14~", -4},
+    {"\x1b[15~", -5},
+    {"\x1b[17~", -6},
+    {"\x1b[18~", -7},
+    {"\x1b[19~", -8},
+    {"\x1b[20~", -9},
+    {"\x1b[21~", -10},
     // The Linux console's F1..F5.
-    {"\x1b[[A", -1}, {"\x1b[[B", -2}, {"\x1b[[C", -3}, {"\x1b[[D", -4}, {"\x1b[[E", -5},
+    {"\x1b[[A", -1},
+    {"\x1b[[B", -2},
+    {"\x1b[[C", -3},
+    {"\x1b[[D", -4},
+    {"\x1b[[E", -5},
 };
 
 // The bytes after an ESC that make it an Alt key.
@@ -85,7 +119,10 @@ struct AltKey {
   HotKey key;
 };
 constexpr AltKey kAltKeys[] = {
-    {'x', HotKey::AltX}, {'X', HotKey::AltX}, {'n', HotKey::AltN}, {'N', HotKey::AltN},
+    {'x', HotKey::AltX},
+    {'X', HotKey::AltX},
+    {'n', HotKey::AltN},
+    {'N', HotKey::AltN},
 };
 
 // Parameter and intermediate bytes of a sequence, and its final byte.
@@ -115,7 +152,8 @@ DecodedKey sequenceKey(std::string sequence) {
   const std::string form = tableForm(sequence);
   for (const KeySequence& entry : kKeySequences) {
     if (entry.bytes != form) continue;
-    LocalKey key = entry.key > 0 ? extended(static_cast<unsigned char>(entry.key)) : functionKey(-entry.key);
+    LocalKey key =
+        entry.key > 0 ? extended(static_cast<unsigned char>(entry.key)) : functionKey(-entry.key);
     return DecodedKey{std::move(sequence), true, std::move(key)};
   }
   return DecodedKey{std::move(sequence), false, {}};

@@ -4,12 +4,12 @@
 // separately, ncurses' own key codes.
 #pragma once
 
-#include "platform/keyboard.h"
-
 #include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/keyboard.h"
 
 // One key press: a hot key (F3..F10 but F6, Alt-X, Alt-N), or a key for the
 // local key queue (one character, or character 0 and a scan code).
@@ -66,8 +66,8 @@ class KeyDecoder {
   enum class Phase { Ground, Escape, Csi, ConsoleKey, Ss3, SkippingLongRun };
   struct State {
     Phase phase = Phase::Ground;
-    std::string held;      // the unfinished sequence, ESC first
-    double lastByte = 0;   // arrival of its latest byte
+    std::string held;     // the unfinished sequence, ESC first
+    double lastByte = 0;  // arrival of its latest byte
   };
 
   void take(unsigned char byte, std::vector<DecodedKey>& out);

@@ -9,17 +9,17 @@
 #endif
 
 #include "platform/keyboard.h"
-#include "platform/view.h"
-
-#include "platform/clock.h"
-#include "platform/cp437.h"
-#include "platform/key_decoder.h"
 
 #include <curses.h>
 
 #include <cstdlib>
 #include <deque>
 #include <vector>
+
+#include "platform/clock.h"
+#include "platform/cp437.h"
+#include "platform/key_decoder.h"
+#include "platform/view.h"
 
 namespace {
 

@@ -16,9 +16,9 @@ struct MemoryLineState {
   bool hungUp = false;  // the caller is gone: reads and writes answer -1
   // The caller hangs up once the door has taken every typed byte.
   bool hangUpWhenDrained = false;
-  bool held = false;    // the output is held (the caller's XOFF)
-  int restarts = 0;     // RestartOutput calls
-  int discards = 0;     // DiscardInput calls
+  bool held = false;  // the output is held (the caller's XOFF)
+  int restarts = 0;   // RestartOutput calls
+  int discards = 0;   // DiscardInput calls
   bool closed = false;
 };
 

@@ -39,7 +39,6 @@ bool inspect(int fd, bool forInput, Descriptor& descriptor) {
   return descriptor.terminal || errno == ENOTTY || errno == EINVAL;
 }
 
-
 bool takeOver(const Descriptor& descriptor) {
   if (descriptor.terminal) {
     termios raw = descriptor.savedSettings;

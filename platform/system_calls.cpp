@@ -24,14 +24,14 @@ pid_t realFork() { return ::fork(); }
 void realSyslog(int priority, const char* text) { ::syslog(priority, "%s", text); }
 
 const SystemCalls kReal = {
-    realOpen,   ::close,     ::read,      ::write,     ::pread,    ::pwrite,    ::fsync,
-    ::ftruncate, ::rename,   ::unlink,    ::stat,      ::lstat,     ::fstat,    ::fchown,    ::fchmod,   ::futimens,
-    ::flock,    realFcntl,   ::opendir,   ::readdir,   ::closedir, ::realpath,  ::pipe2,
-    ::poll,     realIoctl,   ::isatty,    ::tcgetattr, ::tcsetattr, ::tcflush,  ::tcflow,
-    ::tcsetpgrp, ::sigaction, ::sigprocmask, realFork,   ::execv,     ::waitpid,  ::_exit,     ::getpid,
-    ::getpgrp,   ::kill,      ::clock_gettime,
-    ::getsockopt, ::getpeername,
-    ::socket,    ::connect,   ::setsockopt, ::getaddrinfo, ::freeaddrinfo,
+    realOpen,      ::close,     ::read,        ::write,      ::pread,         ::pwrite,
+    ::fsync,       ::ftruncate, ::rename,      ::unlink,     ::stat,          ::lstat,
+    ::fstat,       ::fchown,    ::fchmod,      ::futimens,   ::flock,         realFcntl,
+    ::opendir,     ::readdir,   ::closedir,    ::realpath,   ::pipe2,         ::poll,
+    realIoctl,     ::isatty,    ::tcgetattr,   ::tcsetattr,  ::tcflush,       ::tcflow,
+    ::tcsetpgrp,   ::sigaction, ::sigprocmask, realFork,     ::execv,         ::waitpid,
+    ::_exit,       ::getpid,    ::getpgrp,     ::kill,       ::clock_gettime, ::getsockopt,
+    ::getpeername, ::socket,    ::connect,     ::setsockopt, ::getaddrinfo,   ::freeaddrinfo,
     realSyslog,
 };
 

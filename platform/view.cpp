@@ -14,13 +14,7 @@
 #define NCURSES_WIDECHAR 1
 #endif
 
-#include "platform/console.h"
-#include "platform/cp437.h"
-#include "platform/descriptors.h"
-#include "platform/keyboard.h"
 #include "platform/view.h"
-#include "platform/system_calls.h"
-#include "platform/utf8.h"
 
 #include <curses.h>
 #include <langinfo.h>
@@ -31,6 +25,13 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "platform/console.h"
+#include "platform/cp437.h"
+#include "platform/descriptors.h"
+#include "platform/keyboard.h"
+#include "platform/system_calls.h"
+#include "platform/utf8.h"
 
 namespace {
 
@@ -78,7 +79,8 @@ void setUpColours() {
 void chooseUtf8Locale() {
   setlocale(LC_CTYPE, "");
   const char* codeset = nl_langinfo(CODESET);
-  if (codeset == nullptr || (std::strcmp(codeset, "UTF-8") != 0 && std::strcmp(codeset, "utf8") != 0)) {
+  if (codeset == nullptr ||
+      (std::strcmp(codeset, "UTF-8") != 0 && std::strcmp(codeset, "utf8") != 0)) {
     setlocale(LC_CTYPE, "C.UTF-8");
   }
 }
@@ -165,7 +167,6 @@ void draw() {
   view.repaint = false;
   view.drawnGeneration = ConsoleGeneration();
 }
-
 
 // A terminfo string of the view's terminal, "" when it has none; with one
 // parameter when asked.

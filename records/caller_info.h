@@ -107,20 +107,20 @@ struct CallerInfoRecord {
   // writer needs).
 
   // PCBOARD.SYS and USERS.SYS only, kept for their writers.
-  std::array<unsigned char, 128> PcbSysRecord{};   // PCBOARD.SYS as read
+  std::array<unsigned char, 128> PcbSysRecord{};    // PCBOARD.SYS as read
   std::array<unsigned char, 258> UsersSysRecord{};  // USERS.SYS as read
-  std::string PcbSysTail;            // the bytes after the PCBOARD.SYS record, as read
-  std::string UsersSysTail;          // the bytes after the USERS.SYS record, as read
-  std::string NodeChatText;          // PCBOARD.SYS byte 12
-  double DownloadBytesAllowed = 0;   // PCBOARD.SYS int16 at 63, in bytes
-  std::string UsersFilePath;         // PCBOARD.DAT line 29
-  int32_t DailyDownloadBytes = 0;    // USERS.SYS int32 at 154
-  int16_t ElapsedTimeOn = 0;         // USERS.SYS int16 at 220
-  int16_t LastConference = 0;        // USERS.SYS int16 at 226
-  int32_t TotalDownloadBytes = 0;    // USERS.SYS int32 at 228
-  int32_t TotalUploadBytes = 0;      // USERS.SYS int32 at 232
-  int16_t DeleteFlag = 0;            // USERS.SYS byte at 236
-  int16_t MessagesRead = 0;          // USERS.SYS int16 at 250
+  std::string PcbSysTail;           // the bytes after the PCBOARD.SYS record, as read
+  std::string UsersSysTail;         // the bytes after the USERS.SYS record, as read
+  std::string NodeChatText;         // PCBOARD.SYS byte 12
+  double DownloadBytesAllowed = 0;  // PCBOARD.SYS int16 at 63, in bytes
+  std::string UsersFilePath;        // PCBOARD.DAT line 29
+  int32_t DailyDownloadBytes = 0;   // USERS.SYS int32 at 154
+  int16_t ElapsedTimeOn = 0;        // USERS.SYS int16 at 220
+  int16_t LastConference = 0;       // USERS.SYS int16 at 226
+  int32_t TotalDownloadBytes = 0;   // USERS.SYS int32 at 228
+  int32_t TotalUploadBytes = 0;     // USERS.SYS int32 at 232
+  int16_t DeleteFlag = 0;           // USERS.SYS byte at 236
+  int16_t MessagesRead = 0;         // USERS.SYS int16 at 250
 
   // DORINFOx.DEF only.
   std::string SysopFirstName;  // line 2

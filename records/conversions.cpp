@@ -197,9 +197,7 @@ int32_t RoundToInt32(double value) { return roundSaturating<int32_t>(value); }
 
 std::string NumberText(int16_t value) { return NumberText(static_cast<int32_t>(value)); }
 
-std::string NumberText(int32_t value) {
-  return (value < 0 ? "" : " ") + std::to_string(value);
-}
+std::string NumberText(int32_t value) { return (value < 0 ? "" : " ") + std::to_string(value); }
 
 std::string NumberTextDouble(double value) { return realText(value, 16, 'D'); }
 

@@ -8,7 +8,8 @@
 
 namespace {
 
-bool startRemote(DoorSession& door, const std::vector<std::string>& doorSys, const std::string& clock) {
+bool startRemote(DoorSession& door, const std::vector<std::string>& doorSys,
+                 const std::string& clock) {
   door.writeFile("door.sys", DosText(doorSys));
   WriteDoorConfig(door, "door.sys");
   DoorLaunch launch;
@@ -38,8 +39,9 @@ TEST(CallerClock, TimeLimitRunsOutAtTheTickThatFindsLessThanTwoMinutes) {
   EXPECT_EQ(door.waitForExit(20), 0);
   // The test door's command prompt is on row 12.
   ASSERT_EQ(row, 12);
-  const std::string expected = "\r\n\x1b[13;23f\x1b[1;31;40mSorry, but your time has expired!\x07\r\n" +
-                               ClosingBytesAnsi(14);
+  const std::string expected =
+      "\r\n\x1b[13;23f\x1b[1;31;40mSorry, but your time has expired!\x07\r\n" +
+      ClosingBytesAnsi(14);
   EXPECT_EQ(Printable(door.callerSince(mark)), Printable(expected));
   EXPECT_EQ(SplitCrLf(door.readFile("door.sys")), DoorSysWrittenBack(doorSys, 1));
 }
@@ -60,7 +62,8 @@ TEST(CallerClock, IdleCallerGetsTheKeyboardTimeoutAfterFourMinutes) {
   EXPECT_GT(NowSeconds() - idleFrom, 7.5);
   // The prompt sits on row 23, so each line end scrolls the caller's screen.
   const std::string expected =
-      "\r\n\r\n\r\n\r\n\x1b[23;20f\x1b[1;31;40mKeyboard timeout after 4.0 minutes . . .\x07\r\n\r\n" +
+      "\r\n\r\n\r\n\r\n\x1b[23;20f\x1b[1;31;40mKeyboard timeout after 4.0 minutes . . "
+      ".\x07\r\n\r\n" +
       ClosingBytesAnsi(23);
   EXPECT_EQ(Printable(door.callerSince(mark)), Printable(expected));
 
@@ -89,7 +92,8 @@ TEST(CallerClock, StrayXoffHoldsTheDoorNoLongerThanTheInactivityLimit) {
   EXPECT_EQ(door.waitForExit(40), 0);
   const std::string sent = door.callerSince(mark);
   EXPECT_NE(sent.find("> to Continue"), std::string::npos) << Printable(sent);
-  EXPECT_NE(sent.find("Keyboard timeout after 4.0 minutes . . .\x07"), std::string::npos) << Printable(sent);
+  EXPECT_NE(sent.find("Keyboard timeout after 4.0 minutes . . .\x07"), std::string::npos)
+      << Printable(sent);
   EXPECT_EQ(SplitCrLf(door.readFile("door.sys")).size(), 52u);
 }
 
@@ -111,7 +115,8 @@ TEST(CallerClock, XoffHoldsTheDoorNoLongerThanTheCallersTime) {
   // seconds, and well before the inactivity limit's eight.
   EXPECT_LT(NowSeconds() - from, 6.5);
   const std::string sent = door.callerSince(mark);
-  EXPECT_NE(sent.find("Sorry, but your time has expired!\x07"), std::string::npos) << Printable(sent);
+  EXPECT_NE(sent.find("Sorry, but your time has expired!\x07"), std::string::npos)
+      << Printable(sent);
   EXPECT_NE(sent.find("Thank you for using"), std::string::npos) << Printable(sent);
 }
 
@@ -127,7 +132,8 @@ TEST(CallerClock, KeyTypedInARefreshWindowIsAnsweredAtOnce) {
   size_t mark = door.callerMark();
   const double typed = NowSeconds();
   door.sendToCaller("L");
-  ASSERT_TRUE(door.waitForCallerBytes("Say something: ", 5, mark)) << Printable(door.callerSince(mark));
+  ASSERT_TRUE(door.waitForCallerBytes("Say something: ", 5, mark))
+      << Printable(door.callerSince(mark));
   // A line closed for the window's two seconds would take 0.4 real ones.
   EXPECT_LT(NowSeconds() - typed, 0.25);
   door.sendToCaller("\rq");

@@ -1,9 +1,9 @@
 // What a caller can throw at the door: every byte from 0 to 255, a line that
 // never ends, a line that wraps, stray escape sequences. The door takes only
 // what it should, echoes nothing else, and neither crashes nor hangs.
-#include <algorithm>
-
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "support/door_files.h"
 #include "support/door_session.h"
@@ -47,8 +47,10 @@ TEST(CallerInput, EveryByteFromZeroTo255) {
   size_t mark = door.callerMark();
   door.sendToCaller(bytes);
   door.sendToCaller("\x11");
-  ASSERT_TRUE(door.waitForCallerText("You said 0 characters.", 10, mark)) << door.callerScreenDump();
-  ASSERT_TRUE(door.waitForCallerBytes("Say something: ", 20, door.callerRaw().find("You said 0", mark)))
+  ASSERT_TRUE(door.waitForCallerText("You said 0 characters.", 10, mark))
+      << door.callerScreenDump();
+  ASSERT_TRUE(
+      door.waitForCallerBytes("Say something: ", 20, door.callerRaw().find("You said 0", mark)))
       << Printable(door.callerSince(mark));
   size_t second = door.callerRaw().rfind("Say something: ");
   // The last of the bytes that shows: DEL erasing the 126.
@@ -57,7 +59,8 @@ TEST(CallerInput, EveryByteFromZeroTo255) {
   door.sendToCaller("\r");
   std::string line;
   for (int b = 77; b <= 125; ++b) line += static_cast<char>(b);
-  ASSERT_TRUE(door.waitForCallerBytes("[" + line + "]", 10, second)) << Printable(door.callerSince(second));
+  ASSERT_TRUE(door.waitForCallerBytes("[" + line + "]", 10, second))
+      << Printable(door.callerSince(second));
   EXPECT_NE(door.callerSince(second).find("~\x08 \x08"), std::string::npos)
       << Printable(door.callerSince(second));
   EXPECT_NE(door.callerSince(second).find("You said 49 characters."), std::string::npos);
@@ -87,7 +90,8 @@ TEST(CallerInput, LineWithoutEndOrBlankKeepsGrowingAtTheLastColumn) {
   door.waitUntil([&] { return echoes() >= 20000; }, 30);
   EXPECT_EQ(echoes(), 20000);
   // Every character after the first 65 is echoed over the last column.
-  EXPECT_EQ(door.screenRow(14), "Say something: " + std::string(65, 'x')) << door.callerScreenDump();
+  EXPECT_EQ(door.screenRow(14), "Say something: " + std::string(65, 'x'))
+      << door.callerScreenDump();
   door.sendToCaller("\r");
   ASSERT_TRUE(door.waitForCallerText("You said 20000 characters.", 30)) << door.callerScreenDump();
   door.sendToCaller("\r");
@@ -106,10 +110,12 @@ TEST(CallerInput, LineOfWordsWrapsAtTheLastBlank) {
   for (int i = 0; i < 13; ++i) words += "word ";
   door.sendToCaller(words.substr(0, 64));
   // The door repeats the line in brackets after the count.
-  ASSERT_TRUE(door.waitForCallerBytes("[" + words.substr(0, 64) + "]", 10, mark)) << door.callerScreenDump();
+  ASSERT_TRUE(door.waitForCallerBytes("[" + words.substr(0, 64) + "]", 10, mark))
+      << door.callerScreenDump();
   EXPECT_TRUE(door.waitForCallerText("You said 64 characters.", 1)) << door.callerScreenDump();
-  EXPECT_NE(door.callerSince(mark).find("\x1b[14;76f\x1b[1;37;40m    \r\n\x1b[15;1f\x1b[1;37;40mword"),
-            std::string::npos)
+  EXPECT_NE(
+      door.callerSince(mark).find("\x1b[14;76f\x1b[1;37;40m    \r\n\x1b[15;1f\x1b[1;37;40mword"),
+      std::string::npos)
       << Printable(door.callerSince(mark));
   EXPECT_EQ(door.screenRow(14), "Say something: " + words.substr(0, 60) + std::string(5, ' '));
   EXPECT_EQ(door.screenRow(15).substr(0, 4), "word");

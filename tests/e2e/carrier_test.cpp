@@ -2,13 +2,11 @@
 // the middle of a long screen, or the BBS sends SIGHUP or SIGTERM. Each time
 // the sysop sees the notice, DOOR.SYS is written back, nothing more goes to
 // the caller and the door ends with exit code 0.
+#include <gtest/gtest.h>
 #include <signal.h>
 
 #include <fstream>
-
 #include <functional>
-
-#include <gtest/gtest.h>
 
 #include "support/door_files.h"
 #include "support/door_session.h"
@@ -19,7 +17,8 @@ namespace {
 // line holds, so the door is still sending it when the caller goes.
 std::string bigAnsiScreen() {
   std::string screen = "\x1b[s\x1b[2J\x1b[1;1HBig screen\r\n";
-  for (int i = 0; i < 8000; ++i) screen += "\x1b[1;33mLine of a long ANSI screen, number " + std::to_string(i) + "\r\n";
+  for (int i = 0; i < 8000; ++i)
+    screen += "\x1b[1;33mLine of a long ANSI screen, number " + std::to_string(i) + "\r\n";
   return screen;
 }
 
@@ -66,7 +65,8 @@ TEST(CarrierLoss, LocalNoticeDoorSysWrittenBackAndNothingElse) {
 
     c.lose(door);
     EXPECT_EQ(door.waitForExit(10), 0);
-    EXPECT_TRUE(door.waitForSysopText("Carrier lost ... Loading Test BBS", 1)) << door.sysopScreenDump();
+    EXPECT_TRUE(door.waitForSysopText("Carrier lost ... Loading Test BBS", 1))
+        << door.sysopScreenDump();
     EXPECT_EQ(door.sysopRow(10).substr(19, 16), "Carrier lost ...") << door.sysopScreenDump();
     EXPECT_EQ(door.sysopCell(10, 20).fg, 12);
     EXPECT_EQ(door.sysopCell(10, 40).fg, 11);

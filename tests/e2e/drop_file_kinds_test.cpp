@@ -5,12 +5,11 @@
 // expected bytes are the input's, with only the fields the exit rewrites
 // changed (minutes left and used, number lines in their written form, the
 // proper-cased name the game plays under).
+#include <gtest/gtest.h>
 #include <signal.h>
 
 #include <functional>
 #include <map>
-
-#include <gtest/gtest.h>
 
 #include "game_support.h"
 
@@ -34,7 +33,9 @@ struct Record {
     b.replace(at, t.size(), t);
     return *this;
   }
-  Record& padded(size_t at, size_t width, const std::string& t) { return text(at, t + std::string(width - t.size(), ' ')); }
+  Record& padded(size_t at, size_t width, const std::string& t) {
+    return text(at, t + std::string(width - t.size(), ' '));
+  }
   Record& zeroEnded(size_t at, size_t width, const std::string& t) {
     return text(at, t + std::string(width - t.size(), '\0'));
   }
@@ -51,9 +52,9 @@ struct Record {
 // what the writer puts back, so only the times change.
 Record PcboardSys(long minutesUsed, long minutesLeft) {
   Record r(128);
-  r.text(0, "-1").text(2, " 0").text(4, " 0").text(6, " 0");    // display, printer, bell, alarm
-  r.text(8, " ").text(9, "-1").text(11, "Y").text(12, " ");     // sysop flag, EC, graphics, chat
-  r.text(13, "38400").padded(18, 5, "Local").int16(23, 3);      // speeds, user record
+  r.text(0, "-1").text(2, " 0").text(4, " 0").text(6, " 0");  // display, printer, bell, alarm
+  r.text(8, " ").text(9, "-1").text(11, "Y").text(12, " ");   // sysop flag, EC, graphics, chat
+  r.text(13, "38400").padded(18, 5, "Local").int16(23, 3);    // speeds, user record
   r.padded(25, 15, "JOHN").padded(40, 12, "SECRET");
   r.int16(52, 11 * 60 + 30).int16(54, minutesUsed).text(56, "11:30").int16(63, 100);
   r.padded(84, 25, "JOHN SMITH").int16(109, minutesLeft).byte(111, 1).text(125, "0");
@@ -66,7 +67,9 @@ std::string UsersFile() {
   for (int n = 1; n <= 5; ++n) {
     Record r(400);
     if (n == 3) {
-      r.padded(25, 24, "SPRINGFIELD, IL").padded(61, 13, "217-555-0199").padded(74, 13, "217-555-0142");
+      r.padded(25, 24, "SPRINGFIELD, IL")
+          .padded(61, 13, "217-555-0199")
+          .padded(74, 13, "217-555-0142");
       r.text(87, "261219").text(98, "N").text(99, "Z").text(101, "261201");
       r.byte(107, 110).int16(108, 42).byte(110, 24).int16(111, 12).int16(113, 34);
       r.padded(123, 30, "Likes stocks").text(185, "271231");
@@ -79,7 +82,8 @@ std::string UsersFile() {
 // PCBOARD.DAT: 95 lines, line 29 naming the users file.
 std::string PcboardDat(const DoorSession& door) {
   std::vector<std::string> lines;
-  for (int i = 1; i <= 95; ++i) lines.push_back(i == 29 ? door.path("USERS") : "setting " + std::to_string(i));
+  for (int i = 1; i <= 95; ++i)
+    lines.push_back(i == 29 ? door.path("USERS") : "setting " + std::to_string(i));
   return DosText(lines);
 }
 
@@ -120,6 +124,9 @@ const std::vector<std::string> kDorinfoLines = {
     "-1",                // 13
 };
 
+// The three files below stand several lines to a row, each row's comment
+// numbering them.
+// clang-format off
 const std::vector<std::string> kCallinfoLines = {
     "JOHN SMITH",       "5",     "SPRINGFIELD, IL", "100",   "45",         "COLOR",  // 1-6: speed code 5 is local
     "SECRET",           "17",    "0",               "0",     "11:30  12-20-26",      // 7-11: logon at 11:30
@@ -129,7 +136,9 @@ const std::vector<std::string> kCallinfoLines = {
     "LOCAL",            "COM1:", "01/15/60",        "38400", "0",                    // 28-32
     "V.42BIS/MNP",      "0",     "2",               "0",                             // 33-36
 };
+// clang-format on
 
+// clang-format off
 const std::vector<std::string> kChainLines = {
     "5",            "Moneybags", "  JOHN SMITH  ", "KC9XYZ",         "34",           "M",      // 1-6
     "1200",         "12/19/26",  "80",             "25",             "100",          "0",      // 7-12
@@ -138,13 +147,16 @@ const std::vector<std::string> kChainLines = {
     "The Sysop",    "41400",     "0",              "1500",           "12",           "2750.5", // 23-28: logon 11:30
     "34",           "38400,N,8,1",                                                             // 29-30
 };
+// clang-format on
 
+// clang-format off
 const std::vector<std::string> kSfdoorsLines = {
     "17",    " JANE DOE ", "SECRET", "JANE",  "0",     "0",      "45",          "100",  // 1-8: speed 0 is local
     "C:\\BBS\\", "TRUE",   "50",     "3",     "7",     "0",      "41400",       "999",  // 9-16
     "FALSE", "FALSE",      "1",      "C:\\BBS\\FILES", "TRUE", "FALSE", "0",    "2",    // 17-24
     "1",     "60",         "0",      "150.5", "1500",  "2750.25", "217-555-0142", "Springfield, IL",  // 25-32
 };
+// clang-format on
 
 // DOOR32.SYS of a local session (comm type 0) with 45 minutes left; only
 // the minutes go back changed.
@@ -152,7 +164,8 @@ const std::vector<std::string> kDoor32Lines = {
     "0", "0", "38400", "Chalkboard BBS 1.0", "5", "JOHN SMITH", "Moneybags", "100", "45", "1", "1",
 };
 
-std::vector<std::string> With(std::vector<std::string> lines, const std::map<int, std::string>& changes) {
+std::vector<std::string> With(std::vector<std::string> lines,
+                              const std::map<int, std::string>& changes) {
   for (const auto& [line, text] : changes) lines[static_cast<size_t>(line - 1)] = text;
   return lines;
 }
@@ -195,21 +208,30 @@ struct Kind {
 const std::vector<Kind>& Kinds() {
   static const std::vector<Kind> kinds = {
       {"DoorSys", "DOOR.SYS", false, SIGHUP,
-       [](const DoorSession&) { return Files{{"DOOR.SYS", DosText(LocalDoorSys())}}; },
-       [](const DoorSession&, int e) { return Files{{"DOOR.SYS", DosText(DoorSysWrittenBack(LocalDoorSys(), 60 - e))}}; }},
+       [](const DoorSession&) {
+         return Files{{"DOOR.SYS", DosText(LocalDoorSys())}};
+       },
+       [](const DoorSession&, int e) {
+         return Files{{"DOOR.SYS", DosText(DoorSysWrittenBack(LocalDoorSys(), 60 - e))}};
+       }},
       {"UserinfoDat", "USERINFO.DAT", false, SIGTERM,
        [](const DoorSession&) {
-         return Files{{"DOOR.SYS", DosText(SampleDoorSys())}, {"USERINFO.DAT", DosText(SampleUserinfoDat())}};
+         return Files{{"DOOR.SYS", DosText(SampleDoorSys())},
+                      {"USERINFO.DAT", DosText(SampleUserinfoDat())}};
        },
        [](const DoorSession&, int e) {
          // The DOOR.SYS beside it goes back with what USERINFO.DAT said.
-         std::vector<std::string> doorSys = With(DoorSysWrittenBack(SampleDoorSys(), 30 - e),
-                                                 {{10, "Mary Caller"}, {36, "Molly"}, {38, "N"}, {39, "Y"}, {44, "11:45"}});
-         return Files{{"DOOR.SYS", DosText(doorSys)}, {"USERINFO.DAT", DosText(SampleUserinfoDat())}};
+         std::vector<std::string> doorSys =
+             With(DoorSysWrittenBack(SampleDoorSys(), 30 - e),
+                  {{10, "Mary Caller"}, {36, "Molly"}, {38, "N"}, {39, "Y"}, {44, "11:45"}});
+         return Files{{"DOOR.SYS", DosText(doorSys)},
+                      {"USERINFO.DAT", DosText(SampleUserinfoDat())}};
        }},
       {"PcboardSys", "PCBOARD.SYS", false, SIGHUP,
        [](const DoorSession& d) {
-         return Files{{"PCBOARD.SYS", PcboardSys(0, 45).b + "TRAILER"}, {"PCBOARD.DAT", PcboardDat(d)}, {"USERS", UsersFile()}};
+         return Files{{"PCBOARD.SYS", PcboardSys(0, 45).b + "TRAILER"},
+                      {"PCBOARD.DAT", PcboardDat(d)},
+                      {"USERS", UsersFile()}};
        },
        [](const DoorSession& d, int e) {
          return Files{{"PCBOARD.SYS", PcboardSys(30 + e, 45 - e).b + "TRAILER"},
@@ -218,37 +240,55 @@ const std::vector<Kind>& Kinds() {
        }},
       {"UsersSys", "USERS.SYS", false, SIGTERM,
        [](const DoorSession& d) {
-         return Files{{"PCBOARD.SYS", PcboardSys(0, 45).b}, {"PCBOARD.DAT", PcboardDat(d)}, {"USERS", UsersFile()},
+         return Files{{"PCBOARD.SYS", PcboardSys(0, 45).b},
+                      {"PCBOARD.DAT", PcboardDat(d)},
+                      {"USERS", UsersFile()},
                       {"USERS.SYS", UsersSys(0, 30, 65537).b}};
        },
        [](const DoorSession& d, int e) {
-         return Files{{"PCBOARD.SYS", PcboardSys(30 + e, 45 - e).b}, {"PCBOARD.DAT", PcboardDat(d)}, {"USERS", UsersFile()},
+         return Files{{"PCBOARD.SYS", PcboardSys(30 + e, 45 - e).b},
+                      {"PCBOARD.DAT", PcboardDat(d)},
+                      {"USERS", UsersFile()},
                       {"USERS.SYS", UsersSys(1, 30 + e, 1).b}};
        }},
       {"CallinfoBbs", "CALLINFO.BBS", false, SIGHUP,
-       [](const DoorSession&) { return Files{{"CALLINFO.BBS", DosText(kCallinfoLines)}}; },
+       [](const DoorSession&) {
+         return Files{{"CALLINFO.BBS", DosText(kCallinfoLines)}};
+       },
        [](const DoorSession&, int e) {
-         return Files{{"CALLINFO.BBS", DosText(With(kCallinfoLines, {{1, "John Smith"}, {5, Num(45 - e)}, {9, Num(30 + e)}}))}};
+         return Files{{"CALLINFO.BBS",
+                       DosText(With(kCallinfoLines,
+                                    {{1, "John Smith"}, {5, Num(45 - e)}, {9, Num(30 + e)}}))}};
        }},
       {"DorinfoDef", "DORINFO1.DEF", true, 0,
-       [](const DoorSession&) { return Files{{"DORINFO1.DEF", DosText(kDorinfoLines)}}; },
+       [](const DoorSession&) {
+         return Files{{"DORINFO1.DEF", DosText(kDorinfoLines)}};
+       },
        [](const DoorSession&, int e) {
-         return Files{{"DORINFO1.DEF", DosText(With(kDorinfoLines, {{11, " 100"}, {12, RawNum(45 - e)}}))}};
+         return Files{
+             {"DORINFO1.DEF", DosText(With(kDorinfoLines, {{11, " 100"}, {12, RawNum(45 - e)}}))}};
        }},
       {"ChainTxt", "CHAIN.TXT", true, 0,
-       [](const DoorSession&) { return Files{{"CHAIN.TXT", DosText(kChainLines)}}; },
+       [](const DoorSession&) {
+         return Files{{"CHAIN.TXT", DosText(kChainLines)}};
+       },
        [](const DoorSession&, int e) {
          return Files{{"CHAIN.TXT", DosText(ChainWrittenBack(kChainLines, e))}};
        }},
       {"SfdoorsDat", "SFDOORS.DAT", false, SIGHUP,
-       [](const DoorSession&) { return Files{{"SFDOORS.DAT", DosText(kSfdoorsLines)}}; },
+       [](const DoorSession&) {
+         return Files{{"SFDOORS.DAT", DosText(kSfdoorsLines)}};
+       },
        [](const DoorSession&, int e) {
          // No logon minute in the file: the minutes are counted from the
          // door's start, and none of them is written back.
-         return Files{{"SFDOORS.DAT", DosText(With(kSfdoorsLines, {{2, "Jane Doe"}, {7, Num(45 - e)}}))}};
+         return Files{
+             {"SFDOORS.DAT", DosText(With(kSfdoorsLines, {{2, "Jane Doe"}, {7, Num(45 - e)}}))}};
        }},
       {"Door32Sys", "DOOR32.SYS", false, SIGTERM,
-       [](const DoorSession&) { return Files{{"DOOR32.SYS", DosText(kDoor32Lines)}}; },
+       [](const DoorSession&) {
+         return Files{{"DOOR32.SYS", DosText(kDoor32Lines)}};
+       },
        [](const DoorSession&, int e) {
          // The door's start stands for the logon.
          return Files{{"DOOR32.SYS", DosText(With(kDoor32Lines, {{9, Num(45 - e)}}))}};
@@ -262,15 +302,19 @@ const std::vector<Kind>& Kinds() {
 struct Player {
   DoorSession& door;
   bool remote;
-  void keys(const std::string& keys) { remote ? door.sendToCaller(keys) : door.sendSysopKeys(keys); }
+  void keys(const std::string& keys) {
+    remote ? door.sendToCaller(keys) : door.sendSysopKeys(keys);
+  }
   // Sends the keys and waits for each text in turn to arrive after them.
-  ::testing::AssertionResult keysThen(const std::string& sent, const std::vector<std::string>& texts) {
+  ::testing::AssertionResult keysThen(const std::string& sent,
+                                      const std::vector<std::string>& texts) {
     size_t mark = door.callerMark();
     if (!sent.empty()) keys(sent);
     for (const std::string& text : texts) {
       if (!(remote ? door.waitForCallerBytes(text, 20, mark) : door.waitForSysopText(text, 20))) {
-        return ::testing::AssertionFailure() << "no \"" << text << "\" on\n"
-                                             << (remote ? door.callerScreenDump() : door.sysopScreenDump());
+        return ::testing::AssertionFailure()
+               << "no \"" << text << "\" on\n"
+               << (remote ? door.callerScreenDump() : door.sysopScreenDump());
       }
     }
     return ::testing::AssertionSuccess();
@@ -313,9 +357,11 @@ TEST_P(DropFileKinds, GameEndsAndTheDropFileGoesBack) {
   }
   EXPECT_EQ(door.waitForExit(20), 0);
   if (carrierLost) {
-    EXPECT_TRUE(door.waitForSysopText("Carrier lost ... Loading Test BBS", 1)) << door.sysopScreenDump();
+    EXPECT_TRUE(door.waitForSysopText("Carrier lost ... Loading Test BBS", 1))
+        << door.sysopScreenDump();
   } else {
-    EXPECT_TRUE(door.waitForSysopText("Please wait while Test BBS reloads.", 1)) << door.sysopScreenDump();
+    EXPECT_TRUE(door.waitForSysopText("Please wait while Test BBS reloads.", 1))
+        << door.sysopScreenDump();
   }
   EXPECT_FALSE(door.fileExists("VANTORY.ERR")) << door.readFile("VANTORY.ERR");
   // The players file is written at once for the new investor; the list only
@@ -338,7 +384,8 @@ TEST_P(DropFileKinds, GameEndsAndTheDropFileGoesBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryKind, DropFileKinds,
-                         ::testing::Combine(::testing::Range<size_t>(0, Kinds().size()), ::testing::Bool()),
+                         ::testing::Combine(::testing::Range<size_t>(0, Kinds().size()),
+                                            ::testing::Bool()),
                          [](const ::testing::TestParamInfo<std::tuple<size_t, bool>>& info) {
                            return std::string(Kinds()[std::get<0>(info.param)].name) +
                                   (std::get<1>(info.param) ? "CarrierLost" : "Quit");
@@ -395,7 +442,8 @@ TEST_P(DropFileKindsDisplayOff, QuitAtOnceGetsTheMinutesLeftBack) {
   const Files expectedAtZero = displayOff(kind.output(door, 0));
   for (const auto& [name, bytes] : expectedAtZero) actual[name] = door.readFile(name);
   bool matched = false;
-  for (int e = 0; e <= kMaxElapsed && !matched; ++e) matched = displayOff(kind.output(door, e)) == actual;
+  for (int e = 0; e <= kMaxElapsed && !matched; ++e)
+    matched = displayOff(kind.output(door, e)) == actual;
   if (!matched) {
     for (const auto& [name, bytes] : expectedAtZero) {
       SCOPED_TRACE(name);
@@ -404,7 +452,8 @@ TEST_P(DropFileKindsDisplayOff, QuitAtOnceGetsTheMinutesLeftBack) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryKind, DropFileKindsDisplayOff, ::testing::Range<size_t>(0, Kinds().size()),
+INSTANTIATE_TEST_SUITE_P(EveryKind, DropFileKindsDisplayOff,
+                         ::testing::Range<size_t>(0, Kinds().size()),
                          [](const ::testing::TestParamInfo<size_t>& info) {
                            return std::string(Kinds()[info.param].name);
                          });

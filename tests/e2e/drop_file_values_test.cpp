@@ -1,9 +1,9 @@
 // Drop files a BBS may really write: numbers too big for their fields,
 // lines of garbage, a USERINFO.DAT beside its DOOR.SYS. The door starts, runs
 // and writes a whole DOOR.SYS back.
-#include <random>
-
 #include <gtest/gtest.h>
+
+#include <random>
 
 #include "support/door_files.h"
 #include "support/door_session.h"
@@ -20,14 +20,14 @@ DoorLaunch launchFor(DoorSession& door) {
 TEST(DropFileValues, NumbersOutOfRangeSaturateAndComeBackSaturated) {
   DoorSession door;
   std::vector<std::string> doorSys = SampleDoorSys();
-  doorSys[3] = "99999";          // 4 node
-  doorSys[14] = "99999999999";   // 15 security level
-  doorSys[15] = "-99999";        // 16 times on
-  doorSys[18] = "40000";         // 19 minutes left
-  doorSys[20] = "&HFF";          // 21 screen length, in hexadecimal
-  doorSys[27] = "lots";          // 28 uploads
-  doorSys[40] = "  7  ";         // 41 default colour, with blanks
-  doorSys[45] = "32768";         // 46 maximum daily files
+  doorSys[3] = "99999";                          // 4 node
+  doorSys[14] = "99999999999";                   // 15 security level
+  doorSys[15] = "-99999";                        // 16 times on
+  doorSys[18] = "40000";                         // 19 minutes left
+  doorSys[20] = "&HFF";                          // 21 screen length, in hexadecimal
+  doorSys[27] = "lots";                          // 28 uploads
+  doorSys[40] = "  7  ";                         // 41 default colour, with blanks
+  doorSys[45] = "32768";                         // 46 maximum daily files
   doorSys[9] = "\x01\xFF\xB0 Odd \x1b[2J Name";  // 10 full name, control and high bytes
   door.writeFile("door.sys", DosText(doorSys));
   WriteDoorConfig(door, "door.sys");
@@ -85,9 +85,11 @@ TEST(DropFileValues, DoorSysFullOfGarbageStillGivesAWholeSession) {
   std::vector<std::string> written = SplitCrLf(door.readFile("door.sys"));
   ASSERT_EQ(written.size(), 52u);
   // Text lines come back as they were.
-  for (int line : {1, 2, 5, 10, 11, 12, 13, 14, 18, 20, 22, 23, 24, 25, 27, 32, 33, 34, 35, 36, 37, 39, 40, 43, 44, 45, 50}) {
+  for (int line : {1,  2,  5,  10, 11, 12, 13, 14, 18, 20, 22, 23, 24, 25,
+                   27, 32, 33, 34, 35, 36, 37, 39, 40, 43, 44, 45, 50}) {
     SCOPED_TRACE(line);
-    EXPECT_EQ(Printable(written[static_cast<size_t>(line - 1)]), Printable(doorSys[static_cast<size_t>(line - 1)]));
+    EXPECT_EQ(Printable(written[static_cast<size_t>(line - 1)]),
+              Printable(doorSys[static_cast<size_t>(line - 1)]));
   }
   // Number lines come back as numbers.
   for (int line : {3, 4, 15, 16, 19, 21, 26, 28, 29, 41, 42, 46, 47, 51, 52}) {

@@ -33,7 +33,8 @@ using namespace game_e2e;
 // may open the file can hold it.
 class LockHolder {
  public:
-  explicit LockHolder(const std::string& path) : fd_(open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600)) {
+  explicit LockHolder(const std::string& path)
+      : fd_(open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600)) {
     if (fd_ >= 0 && flock(fd_, LOCK_EX) != 0) {
       close(fd_);
       fd_ = -1;
@@ -51,7 +52,8 @@ class LockHolder {
 // Whether the process has the file open (it is waiting for the lock then).
 bool hasOpen(pid_t pid, const std::string& path) {
   std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+  for (const auto& entry :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
     if (std::filesystem::read_symlink(entry.path(), error) == path) return true;
   }
   return false;
@@ -71,7 +73,9 @@ bool waitsForTheLock(DoorSession& door, double seconds) {
   return false;
 }
 
-std::string realDir(const DoorSession& door) { return std::filesystem::canonical(door.dir()).string(); }
+std::string realDir(const DoorSession& door) {
+  return std::filesystem::canonical(door.dir()).string();
+}
 
 // A line of VANTORY.ERR, its date and time matched whatever they are.
 std::string logPattern(const std::string& start) {
@@ -92,22 +96,28 @@ TEST(LockHeldElsewhere, EachStepGivesUpInTimeAndMakesNothing) {
     std::string told;
     bool newRecord;  // the new player's record was made before the step
   } cases[] = {
-      {"the market's loading", [](DoorSession& door, std::unique_ptr<LockHolder>& holder) {
+      {"the market's loading",
+       [](DoorSession& door, std::unique_ptr<LockHolder>& holder) {
          holder = std::make_unique<LockHolder>(door.path("VANTORY.LCK"));
          ASSERT_TRUE(StartGame(door, "0.5"));
-       }, kBusy, false},
-      {"a new player's record", [](DoorSession& door, std::unique_ptr<LockHolder>& holder) {
+       },
+       kBusy, false},
+      {"a new player's record",
+       [](DoorSession& door, std::unique_ptr<LockHolder>& holder) {
          ASSERT_TRUE(StartGame(door, "0.5"));
          ASSERT_TRUE(door.waitForCallerBytes("to Continue", 15)) << door.callerScreenDump();
          holder = std::make_unique<LockHolder>(door.path("VANTORY.LCK"));
          door.sendToCaller("\r");
-       }, kBusy, false},
-      {"the ending's save", [](DoorSession& door, std::unique_ptr<LockHolder>& holder) {
+       },
+       kBusy, false},
+      {"the ending's save",
+       [](DoorSession& door, std::unique_ptr<LockHolder>& holder) {
          ASSERT_TRUE(StartGame(door, "0.5"));
          EnterAsNewInvestor(door);
          holder = std::make_unique<LockHolder>(door.path("VANTORY.LCK"));
          door.sendToCaller("q");
-       }, "Sorry, your visit could not be saved: the market is busy.", true},
+       },
+       "Sorry, your visit could not be saved: the market is busy.", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -120,9 +130,11 @@ TEST(LockHeldElsewhere, EachStepGivesUpInTimeAndMakesNothing) {
     // What the visit committed before the step (its session start and its
     // menu's turns) stays; the step itself makes nothing.
     const std::string before = door.readFile("stock.dat");
-    EXPECT_TRUE(door.waitForCallerBytes("\x1b[1;31;40m" + c.told + "\r\n", 20)) << Printable(door.callerRaw());
+    EXPECT_TRUE(door.waitForCallerBytes("\x1b[1;31;40m" + c.told + "\r\n", 20))
+        << Printable(door.callerRaw());
     EXPECT_EQ(door.waitForExit(20), 0);
-    EXPECT_NE(door.callerRaw().find("Please wait while"), std::string::npos) << door.callerScreenDump();
+    EXPECT_NE(door.callerRaw().find("Please wait while"), std::string::npos)
+        << door.callerScreenDump();
     EXPECT_EQ(door.readFile("stock.dat"), before);
     if (!c.newRecord) {
       EXPECT_EQ(before, seed);
@@ -133,9 +145,10 @@ TEST(LockHeldElsewhere, EachStepGivesUpInTimeAndMakesNothing) {
     EXPECT_TRUE(DoorSysWrittenBackLike(door.readFile("door.sys"))) << door.readFile("door.sys");
     const std::string log = door.readFile("VANTORY.ERR");
     EXPECT_TRUE(std::regex_match(
-        log, std::regex(logPattern("Vantory: node 1: gave up waiting for the lock " + realDir(door) +
-                                   "/VANTORY.LCK: another process has held it for 5 s") +
-                        logPattern("Vantory: ERROR #  24  in Line 0"))))
+        log,
+        std::regex(logPattern("Vantory: node 1: gave up waiting for the lock " + realDir(door) +
+                              "/VANTORY.LCK: another process has held it for 5 s") +
+                   logPattern("Vantory: ERROR #  24  in Line 0"))))
         << Printable(log);
   }
 }
@@ -170,7 +183,6 @@ TEST(LockHeldElsewhere, AHangUpOrASignalEndsAWaitingNodeAtOnce) {
   }
 }
 
-
 std::string fileEntry(const std::string& path, const std::string& bytes) {
   return "F " + std::to_string(bytes.size()) + " " + path + "\r\n" + bytes + "\r\n";
 }
@@ -184,11 +196,13 @@ TEST(HostileJournal, IsSetAsideAndTheVisitGoesOn) {
     std::string (*journal)(const std::string& outside);
     const char* told;
   } cases[] = {
-      {"an absolute path", [](const std::string& outside) { return fileEntry(outside, "#!/bin/sh\n"); },
+      {"an absolute path",
+       [](const std::string& outside) { return fileEntry(outside, "#!/bin/sh\n"); },
        "names a file that is not one of the door's: /"},
       {"a path up and out",
        [](const std::string& outside) {
-         return fileEntry("../" + std::filesystem::path(outside).filename().string(), "#!/bin/sh\n");
+         return fileEntry("../" + std::filesystem::path(outside).filename().string(),
+                          "#!/bin/sh\n");
        },
        "names a file that is not one of the door's: ../"},
       {"a record a terabyte out",
@@ -203,7 +217,8 @@ TEST(HostileJournal, IsSetAsideAndTheVisitGoesOn) {
     PrepareDoor(door, SeedText(FixtureSeed()));
     const std::string outside = door.dir() + "-outside";
     std::remove(outside.c_str());
-    const std::string journal = SealedJournal("VANTORY JOURNAL 2 Tickora\r\n" + c.journal(outside), 1);
+    const std::string journal =
+        SealedJournal("VANTORY JOURNAL 2 Tickora\r\n" + c.journal(outside), 1);
     door.writeFile("VANTORY.JNL", journal);
     ASSERT_TRUE(StartGame(door, "0.5"));
     ASSERT_TRUE(door.waitForCallerBytes("to Continue", 15)) << door.callerScreenDump();
@@ -212,7 +227,10 @@ TEST(HostileJournal, IsSetAsideAndTheVisitGoesOn) {
     EXPECT_NE(access(outside.c_str(), F_OK), 0);
     EXPECT_EQ(door.readFile("Users.Dat"), "");
     const std::string log = door.readFile("VANTORY.ERR");
-    EXPECT_EQ(log.rfind("Vantory: node 1: set VANTORY.JNL aside as VANTORY.JNL.refused.1 unapplied: ", 0), 0u) << log;
+    EXPECT_EQ(
+        log.rfind("Vantory: node 1: set VANTORY.JNL aside as VANTORY.JNL.refused.1 unapplied: ", 0),
+        0u)
+        << log;
     EXPECT_NE(log.find(c.told), std::string::npos) << log;
     std::remove(outside.c_str());
   }
@@ -237,13 +255,18 @@ TEST(StartupFailures, AfterTheLineIsOpenAreToldToTheCaller) {
          EXPECT_EQ(mkdir(door.path("VANTORY.LCK").c_str(), 0755), 0);
          return std::vector<std::string>{};
        },
-       "door.cfg", "\x1b[1;31;40mSorry, the market cannot be read just now.\r\n", "Vantory: ERROR #  75  in Line 0", true},
+       "door.cfg", "\x1b[1;31;40mSorry, the market cannot be read just now.\r\n",
+       "Vantory: ERROR #  75  in Line 0", true},
       {"no configuration for this node, caller on stdio", CallerLine::StdioPty,
        [](DoorSession&) { return std::vector<std::string>{"--stdio"}; }, "node5.cfg",
-       "\r\nSorry, this door is not set up for this node.\r\n", "Vantory: ERROR #  53  in Line 10", false},
+       "\r\nSorry, this door is not set up for this node.\r\n", "Vantory: ERROR #  53  in Line 10",
+       false},
       {"no configuration for this node, caller on a socket", CallerLine::Socket,
-       [](DoorSession&) { return std::vector<std::string>{"--socket", "5"}; }, "node5.cfg",
-       "Sorry, this door is not set up for this node.", "Vantory: ERROR #  53  in Line 10", false},
+       [](DoorSession&) {
+         return std::vector<std::string>{"--socket", "5"};
+       },
+       "node5.cfg", "Sorry, this door is not set up for this node.",
+       "Vantory: ERROR #  53  in Line 10", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -298,9 +321,10 @@ TEST(FullPlayerFile, TurnsANewPlayerAwayAndLetsAReturningOnePlay) {
     EXPECT_NE(door.callerRaw().find("Please wait while"), std::string::npos);
     EXPECT_EQ(door.readFile("Users.Dat").size(), users.size());
     EXPECT_TRUE(DoorSysWrittenBackLike(door.readFile("door.sys")));
-    EXPECT_TRUE(std::regex_match(door.readFile("VANTORY.ERR"),
-                                 std::regex(logPattern("Vantory: node 1: Users.Dat holds 32767 players, the most it "
-                                                       "can: a new player was turned away"))))
+    EXPECT_TRUE(std::regex_match(
+        door.readFile("VANTORY.ERR"),
+        std::regex(logPattern("Vantory: node 1: Users.Dat holds 32767 players, the most it "
+                              "can: a new player was turned away"))))
         << door.readFile("VANTORY.ERR");
   }
   {
@@ -367,14 +391,16 @@ TEST(UnplannedException, IsCaughtAtTheTopAndTheDoorEndsFailed) {
       "\x1b[1;31;40mSorry, the door has failed and must send you back to the BBS.\r\n", 10))
       << Printable(door.callerRaw());
   EXPECT_EQ(door.waitForExit(10), 1);
-  EXPECT_TRUE(std::regex_match(door.readFile("VANTORY.ERR"),
-                               std::regex(logPattern("Vantory: node 1: the door failed on an exception nothing "
-                                                     "planned for: a string grown past its limit"))))
+  EXPECT_TRUE(std::regex_match(
+      door.readFile("VANTORY.ERR"),
+      std::regex(logPattern("Vantory: node 1: the door failed on an exception nothing "
+                            "planned for: a string grown past its limit"))))
       << door.readFile("VANTORY.ERR");
   EXPECT_EQ(SplitCrLf(door.readFile("door.sys")).size(), 52u);
   EXPECT_NE(door.readFile("door.sys"), DosText(SampleDoorSys()));
   // The sysop's terminal is given back: curses has left its screen.
-  EXPECT_NE(door.sysopRaw().rfind("\x1b[?1049l"), std::string::npos) << Printable(door.sysopRaw().substr(0, 200));
+  EXPECT_NE(door.sysopRaw().rfind("\x1b[?1049l"), std::string::npos)
+      << Printable(door.sysopRaw().substr(0, 200));
 }
 
 }  // namespace

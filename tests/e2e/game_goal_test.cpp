@@ -35,12 +35,15 @@ TEST(GameGoal, MarketTurnReachesTheGoalThenResets) {
   ASSERT_TRUE(Send(door, "\r", "Welcome Back John Tester!"));
   ASSERT_TRUE(Send(door, "\r", "* Stock Report For John Tester *"));
   // After the quotes and the first menu the goal is tested at once.
-  ASSERT_TRUE(Send(door, "\r", "Congratulations!. You Have Reached $ 30,000!")) << door.callerScreenDump();
+  ASSERT_TRUE(Send(door, "\r", "Congratulations!. You Have Reached $ 30,000!"))
+      << door.callerScreenDump();
   EXPECT_TRUE(door.waitForCallerBytes("Your New Tickora Skill Level Is  101", 5));
   std::string raw = door.callerRaw();
-  EXPECT_NE(raw.find("\x1b[15;18f\x1b[5;33;40mCongratulations!. You Have Reached $ 30,000!\x1b[0m"), std::string::npos);
+  EXPECT_NE(raw.find("\x1b[15;18f\x1b[5;33;40mCongratulations!. You Have Reached $ 30,000!\x1b[0m"),
+            std::string::npos);
   ASSERT_TRUE(Send(door, "\r", "<Q>uit"));
-  EXPECT_TRUE(door.waitForCallerText("You Are $ 20000 From Your Goal", 5)) << door.callerScreenDump();
+  EXPECT_TRUE(door.waitForCallerText("You Are $ 20000 From Your Goal", 5))
+      << door.callerScreenDump();
   EXPECT_TRUE(door.waitForCallerText("Your Skill Level Is 101", 5));
   EXPECT_TRUE(door.waitForCallerText("Total Cash: $ 10000", 5));
 
@@ -79,17 +82,20 @@ TEST(GameGoal, TenCompaniesAtMostAndNoPurchasesBelowFive) {
   // Two digits end the answer without Enter.
   std::string suspended = "Purchases Are Temporarily Suspended For ST24";
   std::string padded = std::string(13, ' ') + suspended + std::string(13, ' ');
-  ASSERT_TRUE(Send(door, "24", "\x1b[21;5f\x1b[5;35;40m" + padded + "\x1b[0m")) << Printable(door.callerRaw());
+  ASSERT_TRUE(Send(door, "24", "\x1b[21;5f\x1b[5;35;40m" + padded + "\x1b[0m"))
+      << Printable(door.callerRaw());
   ASSERT_TRUE(Send(door, "23", "Enter Number Shares Of ST23 To Purchase"));
   ASSERT_TRUE(Send(door, "1\r", "Enter Stock Number To Buy"));
   for (int k = 1; k <= 9; ++k) {
     SCOPED_TRACE(k);
-    ASSERT_TRUE(Send(door, std::to_string(k) + "\r", "Enter Number Shares Of ST" + std::to_string(k)));
+    ASSERT_TRUE(
+        Send(door, std::to_string(k) + "\r", "Enter Number Shares Of ST" + std::to_string(k)));
     ASSERT_TRUE(Send(door, "1\r", "Enter Stock Number To Buy"));
   }
   EXPECT_TRUE(door.waitForCallerText("Companies: 10", 5)) << door.callerScreenDump();
   std::string limit = "You Own Stock In 10 Companies and Must Sell One or More Before Adding";
-  ASSERT_TRUE(Send(door, "11", "\x1b[21;5f\x1b[5;35;40m" + limit + "\x1b[0m")) << Printable(door.callerRaw());
+  ASSERT_TRUE(Send(door, "11", "\x1b[21;5f\x1b[5;35;40m" + limit + "\x1b[0m"))
+      << Printable(door.callerRaw());
   ASSERT_TRUE(Send(door, "1\r", "Enter Number Shares Of ST1 To Purchase"));
   ASSERT_TRUE(Send(door, "4\r", "Enter Stock Number To Buy"));
   ASSERT_TRUE(Send(door, "0\r", "<Q>uit"));
@@ -102,7 +108,9 @@ TEST(GameGoal, TenCompaniesAtMostAndNoPurchasesBelowFive) {
   saved.holdings[0] = {5, 65};
   for (int k = 2; k <= 9; ++k) saved.holdings[static_cast<size_t>(k - 1)] = {1, 10 + 3 * k};
   saved.stockValue = 0;
-  for (int k = 0; k < 24; ++k) saved.stockValue += saved.holdings[static_cast<size_t>(k)].first * seed.stocks[static_cast<size_t>(k)].quote;
+  for (int k = 0; k < 24; ++k)
+    saved.stockValue +=
+        saved.holdings[static_cast<size_t>(k)].first * seed.stocks[static_cast<size_t>(k)].quote;
   EXPECT_EQ(door.readFile("Users.Dat"), RecordBytes(saved));
 }
 

@@ -39,7 +39,8 @@ constexpr int kNodes = 64;
 // the sanitizer build the game itself (AddressSanitizer checks leaks too).
 std::string LeakCheckedBinary() {
   const std::string leakCheck = std::string(TICKORA_BINARY_DIR) + "/tests/tickora_leak_check";
-  return access(leakCheck.c_str(), X_OK) == 0 ? leakCheck : std::string(TICKORA_BINARY_DIR) + "/tickora";
+  return access(leakCheck.c_str(), X_OK) == 0 ? leakCheck
+                                              : std::string(TICKORA_BINARY_DIR) + "/tickora";
 }
 
 // A node's visit: its trades, in order.
@@ -55,8 +56,10 @@ std::vector<Trade1> TradesOf(size_t i, bool returning) {
   // that another node has sold already (the shares still add up, the
   // available count going below 0).
   const std::vector<Trade1> round =
-      returning ? std::vector<Trade1>{{"b", 1, 5}, {"s", 1, 6}, {"b", other, 4}, {"s", other, 1}, {"b", 1, 1}, {"b", 7, 1}}
-                : std::vector<Trade1>{{"b", 1, 3}, {"b", other, 2}, {"s", 1, 2}, {"s", other, 1}, {"b", 7, 1}, {"s", 7, 1}};
+      returning ? std::vector<Trade1>{{"b", 1, 5},     {"s", 1, 6}, {"b", other, 4},
+                                      {"s", other, 1}, {"b", 1, 1}, {"b", 7, 1}}
+                : std::vector<Trade1>{{"b", 1, 3},     {"b", other, 2}, {"s", 1, 2},
+                                      {"s", other, 1}, {"b", 7, 1},     {"s", 7, 1}};
   std::vector<Trade1> all;
   for (int r = 0; r < kRounds; ++r) all.insert(all.end(), round.begin(), round.end());
   return all;
@@ -98,7 +101,8 @@ TEST(GameManyNodes, SixtyFourSessionsAtOnceLoseNothingAndLeakNothing) {
     const size_t last = std::min(nodes.size(), first + kStartingAtOnce);
     for (size_t i = first; i < last; ++i) {
       const bool leakChecked = i == 0;
-      ASSERT_TRUE(StartNode(*nodes[i], shared.dir(), leakChecked && leakSanitizer ? "" : kManyNodesClock,
+      ASSERT_TRUE(StartNode(*nodes[i], shared.dir(),
+                            leakChecked && leakSanitizer ? "" : kManyNodesClock,
                             leakChecked ? leakBinary : std::string(TICKORA_BINARY_DIR) + "/tickora",
                             {{"LSAN_OPTIONS", "exitcode=23"}}));
     }
@@ -116,11 +120,14 @@ TEST(GameManyNodes, SixtyFourSessionsAtOnceLoseNothingAndLeakNothing) {
     }
     ASSERT_TRUE(groupPastTheProbe()) << "nodes " << first + 1 << " to " << last << " did not start";
   }
-  WaitForAll(nodes, [](const Node&) { return std::string("to Continue"); }, 60);
+  WaitForAll(
+      nodes, [](const Node&) { return std::string("to Continue"); }, 60);
   if (::testing::Test::HasFailure()) return;
   const double started = NowSeconds() - began;
   AllAtOnce(nodes, [](const Node&) { return Step{"\r", "to Continue"}; });
-  AllAtOnce(nodes, [](const Node& n) { return n.returning ? Step{"\r", "to Continue"} : Step{"\r", "<Q>uit"}; });
+  AllAtOnce(nodes, [](const Node& n) {
+    return n.returning ? Step{"\r", "to Continue"} : Step{"\r", "<Q>uit"};
+  });
   AllAtOnce(nodes, [](const Node& n) { return n.returning ? Step{"\r", "<Q>uit"} : Step{"", ""}; });
 
   std::map<const Node*, size_t> index;
@@ -144,17 +151,18 @@ TEST(GameManyNodes, SixtyFourSessionsAtOnceLoseNothingAndLeakNothing) {
   AllAtOnce(nodes, [&](const Node&) { return Step{"n", closing}; });
   for (size_t i = 0; i < nodes.size(); ++i) {
     Node& node = *nodes[i];
-    EXPECT_EQ(node.door.waitForExit(60), 0) << node.name << (i == 0 ? " (under LeakSanitizer)" : "") << "\n"
-                                            << Printable(node.door.sysopRaw().substr(
-                                                   node.door.sysopRaw().size() > 2000 ? node.door.sysopRaw().size() - 2000 : 0));
+    EXPECT_EQ(node.door.waitForExit(60), 0)
+        << node.name << (i == 0 ? " (under LeakSanitizer)" : "") << "\n"
+        << Printable(node.door.sysopRaw().substr(
+               node.door.sysopRaw().size() > 2000 ? node.door.sysopRaw().size() - 2000 : 0));
     EXPECT_EQ(Printable(node.door.callerSince(node.mark)), Printable(closing)) << node.name;
   }
   const double seconds = NowSeconds() - began;
   EXPECT_EQ(nodes[0]->door.sysopRaw().find("LeakSanitizer"), std::string::npos);
-  std::cout << "[ nodes    ] " << nodes.size() << " sessions in " << seconds << " s, started in " << started << " s ("
-            << seconds * kSpeed / 60
-            << " minutes of the door's time); node 1 under " << (leakSanitizer ? "LeakSanitizer" : "AddressSanitizer")
-            << ": no leak\n";
+  std::cout << "[ nodes    ] " << nodes.size() << " sessions in " << seconds << " s, started in "
+            << started << " s (" << seconds * kSpeed / 60
+            << " minutes of the door's time); node 1 under "
+            << (leakSanitizer ? "LeakSanitizer" : "AddressSanitizer") << ": no leak\n";
 
   // Every player has his own record, with every trade of his visit.
   const std::vector<StoredRecord> records = ReadRecords(shared.readFile("Users.Dat"));
@@ -199,7 +207,9 @@ TEST(GameManyNodes, SixtyFourSessionsAtOnceLoseNothingAndLeakNothing) {
   // The ten best returning players are on the list, best first.
   std::vector<std::string> expected = {"Tickora.BLT"};
   for (int i = kNodes - 1; expected.size() < 11; --i) {
-    if (i % 3 == 0) expected.push_back(" " + std::to_string(100 + i) + " ,Returning " + std::to_string(i / 3 + 1));
+    if (i % 3 == 0)
+      expected.push_back(" " + std::to_string(100 + i) + " ,Returning " +
+                         std::to_string(i / 3 + 1));
   }
   EXPECT_EQ(SplitCrLf(shared.readFile("Tickora.BUL")), expected);
   ExpectBulletinsAgreeWithTheList(shared);

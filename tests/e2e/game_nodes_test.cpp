@@ -6,9 +6,9 @@
 // started, the market, the records and the list agreeing (every trade made
 // once or not at all), with nothing left over.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/inotify.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -54,7 +54,8 @@ TEST(GameNodes, SeventeenOverlappingSessionsLoseNothing) {
   for (int i = 0; i < kReturning + kNew; ++i) {
     auto node = std::make_unique<Node>();
     node->returning = i % 2 == 0 && i / 2 < kReturning;
-    node->name = node->returning ? "Returning " + std::to_string(i / 2 + 1) : "Newcomer " + std::to_string(i);
+    node->name = node->returning ? "Returning " + std::to_string(i / 2 + 1)
+                                 : "Newcomer " + std::to_string(i);
     nodes.push_back(std::move(node));
   }
   const double began = NowSeconds();
@@ -64,7 +65,9 @@ TEST(GameNodes, SeventeenOverlappingSessionsLoseNothing) {
   // Every node has loaded the market before any saves. The new investors
   // take their records at the same time.
   AllAtOnce(nodes, [](const Node&) { return Step{"\r", "to Continue"}; });
-  AllAtOnce(nodes, [](const Node& n) { return n.returning ? Step{"\r", "to Continue"} : Step{"\r", "<Q>uit"}; });
+  AllAtOnce(nodes, [](const Node& n) {
+    return n.returning ? Step{"\r", "to Continue"} : Step{"\r", "<Q>uit"};
+  });
   AllAtOnce(nodes, [](const Node& n) { return n.returning ? Step{"\r", "<Q>uit"} : Step{"", ""}; });
   // Each buys and sells, the same stock for everybody and one of a few others.
   auto trades = [](const Node& n, size_t i) -> std::vector<Step> {
@@ -92,8 +95,8 @@ TEST(GameNodes, SeventeenOverlappingSessionsLoseNothing) {
   AllAtOnce(nodes, [&](const Node&) { return Step{"q", question}; });
   for (auto& node : nodes) {
     const std::string since = node->door.callerSince(node->mark);
-    EXPECT_TRUE(since.size() >= question.size() && since.compare(since.size() - question.size(), question.size(),
-                                                                 question) == 0)
+    EXPECT_TRUE(since.size() >= question.size() &&
+                since.compare(since.size() - question.size(), question.size(), question) == 0)
         << node->name << ": " << Printable(since);
   }
   const std::string closing = TopTenAnswerEcho("n") + ClosingBytesAnsi(12);
@@ -152,7 +155,8 @@ TEST(GameNodes, SeventeenOverlappingSessionsLoseNothing) {
   // Every returning player's level entered the list, ahead of the old
   // timers; the new investors' 100 did not.
   std::vector<std::string> expected = {"Tickora.BLT"};
-  for (int j = kReturning; j >= 1; --j) expected.push_back(" " + std::to_string(110 + j) + " ,Returning " + std::to_string(j));
+  for (int j = kReturning; j >= 1; --j)
+    expected.push_back(" " + std::to_string(110 + j) + " ,Returning " + std::to_string(j));
   expected.push_back(" 105 ,Old Timer 1");
   expected.push_back(" 105 ,Old Timer 2");
   EXPECT_EQ(SplitCrLf(shared.readFile("Tickora.BUL")), expected);
@@ -392,9 +396,10 @@ TEST(GameNodes, NodesKilledInTheirTradesAndEndingsLeaveEverythingAgreeing) {
     }
     saved += lane.saved;
   }
-  std::cout << "[ kills    ] " << kills << " kills, " << saved << " endings saved, in " << NowSeconds() - began
-            << " s; what each kill left before the next start:\n";
-  for (const auto& [state, count] : states) std::cout << "[ kills    ]   " << count << "  " << state << "\n";
+  std::cout << "[ kills    ] " << kills << " kills, " << saved << " endings saved, in "
+            << NowSeconds() - began << " s; what each kill left before the next start:\n";
+  for (const auto& [state, count] : states)
+    std::cout << "[ kills    ]   " << count << "  " << state << "\n";
   EXPECT_EQ(kills, 5 * 12);
 }
 

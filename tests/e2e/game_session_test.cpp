@@ -62,7 +62,8 @@ TEST(GameVisit, NewInvestorBuysSellsAndQuits) {
     size_t at = 0;
     for (const std::string& step : steps) {
       size_t found = raw.find(step, at);
-      ASSERT_NE(found, std::string::npos) << Printable(step) << " after " << at << ": " << Printable(raw);
+      ASSERT_NE(found, std::string::npos)
+          << Printable(step) << " after " << at << ": " << Printable(raw);
       at = found + step.size();
     }
   }
@@ -74,7 +75,8 @@ TEST(GameVisit, NewInvestorBuysSellsAndQuits) {
   ASSERT_TRUE(Send(door, "b", "Enter Stock Number To Buy (0 = Exit)"));
   ASSERT_TRUE(Send(door, "3\r", "Enter Number Shares Of ST3 To Purchase (0 = Exit) Or Type INFO"));
   ASSERT_TRUE(Send(door, "100\r", "Enter Stock Number To Buy (0 = Exit)"));
-  EXPECT_TRUE(door.waitForCallerText("Your Cash: $ 8100    Your Stock Value: $ 1900   Companies: 1", 5))
+  EXPECT_TRUE(
+      door.waitForCallerText("Your Cash: $ 8100    Your Stock Value: $ 1900   Companies: 1", 5))
       << door.callerScreenDump();
   ASSERT_TRUE(Send(door, "5\r", "Enter Number Shares Of ST5 To Purchase"));
   ASSERT_TRUE(Send(door, "10\r", "Enter Stock Number To Buy (0 = Exit)"));
@@ -87,21 +89,26 @@ TEST(GameVisit, NewInvestorBuysSellsAndQuits) {
   ASSERT_TRUE(Send(door, "0\r", "<Q>uit"));
 
   ASSERT_TRUE(Send(door, "f", "From Your Goal"));
-  EXPECT_TRUE(door.waitForCallerText("Value of Stocks Owned: $ 1390 for 2 stocks", 5)) << door.callerScreenDump();
+  EXPECT_TRUE(door.waitForCallerText("Value of Stocks Owned: $ 1390 for 2 stocks", 5))
+      << door.callerScreenDump();
   EXPECT_TRUE(door.waitForCallerText("Your Skill Level Is 100", 5));
 
   // Quitting with the list wanted: the investor heads it with his skill
   // level, and Enter ends the visit.
   size_t answer = 0;
   ASSERT_TRUE(QuitAndAnswerTopTen(door, "y", answer, "Q"));
-  ASSERT_TRUE(door.waitForCallerBytes("to Continue", 15, answer)) << Printable(door.callerSince(answer));
-  std::string first = std::string(10, ' ') + " 1. John Tester" + std::string(31, ' ') + "       100";
-  EXPECT_EQ(door.screenRow(4), first + std::string(80 - first.size(), ' ')) << door.callerScreenDump();
+  ASSERT_TRUE(door.waitForCallerBytes("to Continue", 15, answer))
+      << Printable(door.callerSince(answer));
+  std::string first =
+      std::string(10, ' ') + " 1. John Tester" + std::string(31, ' ') + "       100";
+  EXPECT_EQ(door.screenRow(4), first + std::string(80 - first.size(), ' '))
+      << door.callerScreenDump();
   door.sendToCaller("\r");
   EXPECT_EQ(door.waitForExit(15), 0);
-  EXPECT_EQ(Printable(door.callerSince(answer)),
-            Printable(TopTenAnswerEcho("y") + TopTenViewBytes(SplitCrLf(door.readFile("Tickora.BLT"))) +
-                      PromptCovered() + ClosingBytesAnsi(16)));
+  EXPECT_EQ(
+      Printable(door.callerSince(answer)),
+      Printable(TopTenAnswerEcho("y") + TopTenViewBytes(SplitCrLf(door.readFile("Tickora.BLT"))) +
+                PromptCovered() + ClosingBytesAnsi(16)));
   EXPECT_EQ(door.readFile("stock.dat"), SavedText(AfterFirstVisit()));
   EXPECT_EQ(door.readFile("Users.Dat"), RecordBytes(AfterFirstVisitAccount()));
   EXPECT_TRUE(DoorSysWrittenBackLike(door.readFile("door.sys")));
@@ -130,11 +137,14 @@ TEST(GameVisit, ReturningPlayerKeepsTheSessionOnTheSameDayOnly) {
     // activity 3 and news strength 3.
     ASSERT_TRUE(StartGame(door, "0.7"));
     EnterAsReturningPlayer(door);
-    EXPECT_TRUE(door.waitForCallerText("ST3      19     19     19     60       0", 5)) << door.callerScreenDump();
-    ASSERT_TRUE(Send(door, "w", "Volatility Rating"));
-    EXPECT_TRUE(door.waitForCallerText("This Is Tickora Session Number   " + std::to_string(c.session), 5))
+    EXPECT_TRUE(door.waitForCallerText("ST3      19     19     19     60       0", 5))
         << door.callerScreenDump();
-    EXPECT_TRUE(door.waitForCallerText(std::string("this session's Volatility Rating is ") + c.volatility, 5));
+    ASSERT_TRUE(Send(door, "w", "Volatility Rating"));
+    EXPECT_TRUE(
+        door.waitForCallerText("This Is Tickora Session Number   " + std::to_string(c.session), 5))
+        << door.callerScreenDump();
+    EXPECT_TRUE(door.waitForCallerText(
+        std::string("this session's Volatility Rating is ") + c.volatility, 5));
     QuitDecliningTopTen(door);
 
     Market m = AfterFirstVisit();
@@ -176,7 +186,8 @@ TEST(GameVisit, MenuCommandsInEitherCase) {
   ASSERT_TRUE(Send(door, "x", "\x1b[1;37;40m\x1b[2J\x1b[H\r\n\x1b[23;1f"));
   ASSERT_TRUE(Send(door, "\r", "<Q>uit"));
   ASSERT_TRUE(Send(door, "Y", "* Stock Report For John Tester *"));
-  ASSERT_TRUE(door.waitForCallerText("ST5        25       10         250      250      0", 5)) << door.callerScreenDump();
+  ASSERT_TRUE(door.waitForCallerText("ST5        25       10         250      250      0", 5))
+      << door.callerScreenDump();
   QuitDecliningTopTen(door);
 }
 
@@ -184,9 +195,11 @@ TEST(GameVisit, CallerWithoutAnsiIsSentBack) {
   DoorSession door;
   PrepareDoor(door, SeedText(FixtureSeed()));
   ASSERT_TRUE(StartGame(door, "0.5", false));
-  ASSERT_TRUE(door.waitForCallerBytes("should be added to your CONFIG.SYS file.", 20)) << Printable(door.callerRaw());
+  ASSERT_TRUE(door.waitForCallerBytes("should be added to your CONFIG.SYS file.", 20))
+      << Printable(door.callerRaw());
   // The list is still offered, in plain text.
-  std::string question = "\x0c" + std::string(16, ' ') + "Would you like to see the Top Ten List? [Y/n] > ";
+  std::string question =
+      "\x0c" + std::string(16, ' ') + "Would you like to see the Top Ten List? [Y/n] > ";
   ASSERT_TRUE(door.waitForCallerBytes(question, 20)) << Printable(door.callerRaw());
   size_t answer = door.callerMark();
   door.sendToCaller("n");
@@ -280,7 +293,8 @@ TEST(GameVisit, IdleCallerIsPromptedThenTimedOut) {
   ASSERT_TRUE(Send(door, "0\r", "<Q>uit"));
   size_t mark = door.callerMark();
   double start = NowSeconds();
-  ASSERT_TRUE(door.waitForCallerBytes("\x1b[1;37;40m\x1b[2J\x1b[H\r\n\x1b[23;1f", 25, mark)) << Printable(door.callerSince(mark));
+  ASSERT_TRUE(door.waitForCallerBytes("\x1b[1;37;40m\x1b[2J\x1b[H\r\n\x1b[23;1f", 25, mark))
+      << Printable(door.callerSince(mark));
   // 180 seconds at twenty times the speed.
   EXPECT_GT(NowSeconds() - start, 8.5);
   const double prompted = NowSeconds();
@@ -305,11 +319,13 @@ TEST(GameVisit, UnansweredTradePromptsReadAsOne) {
   EnterAsNewInvestor(door);
   ASSERT_TRUE(Send(door, "b", "Enter Stock Number To Buy (0 = Exit)"));
   size_t mark = door.callerMark();
-  ASSERT_TRUE(door.waitForCallerBytes("Enter Number Shares Of ST1 To Purchase (0 = Exit) Or Type INFO", 25, mark))
+  ASSERT_TRUE(door.waitForCallerBytes(
+      "Enter Number Shares Of ST1 To Purchase (0 = Exit) Or Type INFO", 25, mark))
       << Printable(door.callerSince(mark));
   mark = door.callerMark();
   ASSERT_TRUE(door.waitForCallerBytes("Enter Stock Number To Buy (0 = Exit)", 25, mark));
-  EXPECT_TRUE(door.waitForCallerText("Your Cash: $ 9987    Your Stock Value: $ 13   Companies: 1", 5))
+  EXPECT_TRUE(
+      door.waitForCallerText("Your Cash: $ 9987    Your Stock Value: $ 13   Companies: 1", 5))
       << door.callerScreenDump();
   ASSERT_TRUE(Send(door, "0\r", "<Q>uit"));
   QuitDecliningTopTen(door);
@@ -343,10 +359,13 @@ TEST(GameVisit, DamagedStockFileEndsTheRunThroughTheErrorLog) {
   } cases[] = {
       {"missing", false, "", "Vantory: ERROR #  53  in Line 0  ON 12-20-2026 AT 12:0"},
       {"short", true, DosText(shortSeed), "Vantory: ERROR #  62  in Line 0  ON 12-20-2026 AT 12:0"},
-      {"not a number", true, DosText(letters), "Vantory: ERROR #  13  in Line 0  ON 12-20-2026 AT 12:0"},
+      {"not a number", true, DosText(letters),
+       "Vantory: ERROR #  13  in Line 0  ON 12-20-2026 AT 12:0"},
       {"too big", true, DosText(tooBig), "Vantory: ERROR #  6  in Line 0  ON 12-20-2026 AT 12:0"},
-      {"negative shares issued", true, withStock2("-1000", "-1000"), "Vantory: ERROR #  5  in Line 0  ON 12-20-2026 AT 12:0"},
-      {"no shares issued", true, withStock2("0", "0"), "Vantory: ERROR #  5  in Line 0  ON 12-20-2026 AT 12:0"},
+      {"negative shares issued", true, withStock2("-1000", "-1000"),
+       "Vantory: ERROR #  5  in Line 0  ON 12-20-2026 AT 12:0"},
+      {"no shares issued", true, withStock2("0", "0"),
+       "Vantory: ERROR #  5  in Line 0  ON 12-20-2026 AT 12:0"},
       {"more available than issued", true, withStock2("1000", "1001"),
        "Vantory: ERROR #  5  in Line 0  ON 12-20-2026 AT 12:0"},
       {"a directory", true, "", "Vantory: ERROR #  75  in Line 0  ON 12-20-2026 AT 12:0"},
@@ -366,7 +385,8 @@ TEST(GameVisit, DamagedStockFileEndsTheRunThroughTheErrorLog) {
     ASSERT_TRUE(StartGame(door, "0.5"));
     // The caller's line is open: the caller is told, and goes back to the BBS
     // with his minutes.
-    EXPECT_TRUE(door.waitForCallerBytes("\x1b[1;31;40mSorry, the market cannot be read just now.\r\n", 20))
+    EXPECT_TRUE(
+        door.waitForCallerBytes("\x1b[1;31;40mSorry, the market cannot be read just now.\r\n", 20))
         << Printable(door.callerRaw());
     EXPECT_EQ(door.waitForExit(20), 0);
     EXPECT_NE(door.callerRaw().find("Please wait while"), std::string::npos);

@@ -51,9 +51,10 @@ inline long MarketValueOf(const Market& m) {
 inline std::string SeedText(const Market& m) {
   std::vector<std::string> lines = {"0", "0", "0", "X", "1", "1"};
   for (const Stock& s : m.stocks) {
-    for (std::string v : {s.name, std::to_string(s.high), std::to_string(s.low), std::to_string(s.quote),
-                          std::to_string(s.owners), std::to_string(s.trades), std::to_string(s.issued),
-                          std::to_string(s.available)}) {
+    for (std::string v :
+         {s.name, std::to_string(s.high), std::to_string(s.low), std::to_string(s.quote),
+          std::to_string(s.owners), std::to_string(s.trades), std::to_string(s.issued),
+          std::to_string(s.available)}) {
       lines.push_back(v);
     }
   }
@@ -63,11 +64,11 @@ inline std::string SeedText(const Market& m) {
 // The file the game writes: every number with a blank on either side.
 inline std::string SavedText(const Market& m) {
   auto n = [](long v) { return (v < 0 ? "" : " ") + std::to_string(v) + " "; };
-  std::vector<std::string> lines = {n(m.baseValue), n(m.totalShares), n(m.sessionNumber), m.lastPlayer,
-                                    n(m.activity),  n(m.newsStrength)};
+  std::vector<std::string> lines = {n(m.baseValue), n(m.totalShares), n(m.sessionNumber),
+                                    m.lastPlayer,   n(m.activity),    n(m.newsStrength)};
   for (const Stock& s : m.stocks) {
-    for (std::string v : {s.name, n(s.high), n(s.low), n(s.quote), n(s.owners), n(s.trades), n(s.issued),
-                          n(s.available)}) {
+    for (std::string v : {s.name, n(s.high), n(s.low), n(s.quote), n(s.owners), n(s.trades),
+                          n(s.issued), n(s.available)}) {
       lines.push_back(v);
     }
   }
@@ -82,7 +83,9 @@ inline Market BuiltFromSeed(Market m) {
   return m;
 }
 
-inline std::string Le16(long v) { return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)}; }
+inline std::string Le16(long v) {
+  return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)};
+}
 inline std::string Le32(long v) { return Le16(v & 0xFFFF) + Le16((v >> 16) & 0xFFFF); }
 
 struct Account {
@@ -117,7 +120,8 @@ inline void PrepareGameFiles(DoorSession& door, const std::string& stockFile) {
 
 // A door directory with the game's files and a DOOR.SYS of a remote caller
 // ("John Tester" unless named).
-inline void PrepareDoor(DoorSession& door, const std::string& stockFile, const std::string& caller = "John Tester") {
+inline void PrepareDoor(DoorSession& door, const std::string& stockFile,
+                        const std::string& caller = "John Tester") {
   PrepareGameFiles(door, stockFile);
   std::vector<std::string> doorSys = SampleDoorSys();
   doorSys[9] = caller;
@@ -147,7 +151,8 @@ inline bool DoorSysWrittenBackLike(const std::string& written) {
 }
 
 // Sends keys and waits for bytes the door sends in answer.
-inline bool Send(DoorSession& door, const std::string& keys, const std::string& answer, double timeout = 15) {
+inline bool Send(DoorSession& door, const std::string& keys, const std::string& answer,
+                 double timeout = 15) {
   size_t mark = door.callerMark();
   door.sendToCaller(keys);
   return door.waitForCallerBytes(answer, timeout, mark);
@@ -157,8 +162,10 @@ inline bool Send(DoorSession& door, const std::string& keys, const std::string& 
 // the new-account box's pause.
 inline void EnterAsNewInvestor(DoorSession& door) {
   ASSERT_TRUE(door.waitForCallerBytes("to Continue", 15)) << door.callerScreenDump();
-  ASSERT_TRUE(Send(door, "\r", "Your goal is to reach $30,000 in cash and stocks.")) << door.callerScreenDump();
-  ASSERT_TRUE(door.waitForCallerBytes("to Continue", 15, door.callerMark() > 200 ? door.callerMark() - 200 : 0));
+  ASSERT_TRUE(Send(door, "\r", "Your goal is to reach $30,000 in cash and stocks."))
+      << door.callerScreenDump();
+  ASSERT_TRUE(door.waitForCallerBytes("to Continue", 15,
+                                      door.callerMark() > 200 ? door.callerMark() - 200 : 0));
   ASSERT_TRUE(Send(door, "\r", "<Q>uit")) << door.callerScreenDump();
 }
 
@@ -173,13 +180,15 @@ inline void EnterAsReturningPlayer(DoorSession& door, const std::string& name = 
 // The question the game ends with, as an ANSI caller receives it: the
 // cleared screen, then the question in yellow on row 11.
 inline std::string TopTenQuestionBytes() {
-  return std::string("\x1b[1;37;40m\x1b[2J\x1b[H") + "\x1b[11;1f\x1b[1;33;40m" + std::string(16, ' ') +
-         "Would you like to see the Top Ten List? [Y/n] > ";
+  return std::string("\x1b[1;37;40m\x1b[2J\x1b[H") + "\x1b[11;1f\x1b[1;33;40m" +
+         std::string(16, ' ') + "Would you like to see the Top Ten List? [Y/n] > ";
 }
 
 // The answer's echo in bright green right after the question, and its line
 // end.
-inline std::string TopTenAnswerEcho(const std::string& key) { return "\x1b[11;65f\x1b[1;32;40m" + key + "\r\n"; }
+inline std::string TopTenAnswerEcho(const std::string& key) {
+  return "\x1b[11;65f\x1b[1;32;40m" + key + "\r\n";
+}
 
 // What an ANSI caller receives once the list is wanted: the cleared screen,
 // the 14 lines of the plain bulletin from row 1 down, each in its colour
@@ -189,11 +198,11 @@ inline std::string TopTenViewBytes(const std::vector<std::string>& bulletin) {
   std::string out = "\x1b[1;37;40m\x1b[2J\x1b[H";
   for (size_t i = 0; i < 14 && i < bulletin.size(); ++i) {
     const size_t line = i + 1;
-    const char* colour = line == 1                ? "\x1b[1;37;40m"
-                         : line == 2              ? "\x1b[1;32;40m"
+    const char* colour = line == 1                 ? "\x1b[1;37;40m"
+                         : line == 2               ? "\x1b[1;32;40m"
                          : line == 3 || line == 14 ? "\x1b[1;33;40m"
-                         : line == 4              ? "\x1b[1;31;40m"
-                                                  : "\x1b[1;36;40m";
+                         : line == 4               ? "\x1b[1;31;40m"
+                                                   : "\x1b[1;36;40m";
     out += "\x1b[" + std::to_string(line) + ";1f" + colour + bulletin[i] + "\r\n";
   }
   out += "\r\n\x1b[23;1f\x1b[1;31;40m" + std::string(27, ' ') +
@@ -208,7 +217,8 @@ inline std::string PromptCovered() { return "\x1b[23;1f\x1b[1;31;40m" + std::str
 // The bytes between the quit key's echo (on row 23, so its line end scrolls)
 // and the answer are the question alone; answerMark is where the answer's
 // echo starts.
-inline ::testing::AssertionResult QuitAndAnswerTopTen(DoorSession& door, const std::string& key, size_t& answerMark,
+inline ::testing::AssertionResult QuitAndAnswerTopTen(DoorSession& door, const std::string& key,
+                                                      size_t& answerMark,
                                                       const std::string& quitKey = "q") {
   size_t mark = door.callerMark();
   door.sendToCaller(quitKey);
@@ -218,8 +228,10 @@ inline ::testing::AssertionResult QuitAndAnswerTopTen(DoorSession& door, const s
   }
   const std::string since = door.callerSince(mark);
   const std::string tail = "\x1b[0;30;40m" + quitKey + "\r\n\r\n" + question;
-  if (since.size() < tail.size() || since.compare(since.size() - tail.size(), tail.size(), tail) != 0) {
-    return ::testing::AssertionFailure() << "not the question alone after the quit key: " << Printable(since);
+  if (since.size() < tail.size() ||
+      since.compare(since.size() - tail.size(), tail.size(), tail) != 0) {
+    return ::testing::AssertionFailure()
+           << "not the question alone after the quit key: " << Printable(since);
   }
   answerMark = door.callerMark();
   door.sendToCaller(key);
@@ -232,7 +244,8 @@ inline void QuitDecliningTopTen(DoorSession& door, const std::string& quitKey = 
   size_t mark = 0;
   ASSERT_TRUE(QuitAndAnswerTopTen(door, "n", mark, quitKey));
   EXPECT_EQ(door.waitForExit(15), 0);
-  EXPECT_EQ(Printable(door.callerSince(mark)), Printable(TopTenAnswerEcho("n") + ClosingBytesAnsi(12)));
+  EXPECT_EQ(Printable(door.callerSince(mark)),
+            Printable(TopTenAnswerEcho("n") + ClosingBytesAnsi(12)));
 }
 
 }  // namespace game_e2e

@@ -27,8 +27,10 @@ std::string DoubleRule() {
 // The plain bulletin, line by line, with the given leading entries (place
 // text at column 11, the score's ten columns from column 57) and empty places
 // after them; place 10 starts one column further left.
-std::vector<std::string> PlainBulletin(const std::string& stamp, const std::vector<std::string>& leading) {
-  std::vector<std::string> lines = {B(29) + "Tickora Top Ten Scores", B(22) + "Last updated on " + stamp, kRule};
+std::vector<std::string> PlainBulletin(const std::string& stamp,
+                                       const std::vector<std::string>& leading) {
+  std::vector<std::string> lines = {B(29) + "Tickora Top Ten Scores",
+                                    B(22) + "Last updated on " + stamp, kRule};
   for (const std::string& line : leading) lines.push_back(line);
   for (size_t place = leading.size() + 1; place <= 9; ++place) {
     lines.push_back(B(10) + " " + std::to_string(place) + ". NO NAME" + B(35) + "         0");
@@ -40,7 +42,8 @@ std::vector<std::string> PlainBulletin(const std::string& stamp, const std::vect
 
 // The ANSI bulletin likewise: place 1 red, the others cyan, every score
 // moved to column 61.
-std::vector<std::string> AnsiBulletin(const std::string& stamp, const std::vector<std::string>& leading) {
+std::vector<std::string> AnsiBulletin(const std::string& stamp,
+                                      const std::vector<std::string>& leading) {
   const std::string cyan = kEsc + "[1;36;40m";
   std::vector<std::string> lines = {
       kEsc + "[1;37;40m" + kEsc + "[29CTickora Top Ten Scores",
@@ -49,7 +52,8 @@ std::vector<std::string> AnsiBulletin(const std::string& stamp, const std::vecto
   };
   for (const std::string& line : leading) lines.push_back(line);
   for (size_t place = leading.size() + 1; place <= 9; ++place) {
-    lines.push_back(cyan + kEsc + "[11C " + std::to_string(place) + ". NO NAME" + cyan + kEsc + "[38C         0");
+    lines.push_back(cyan + kEsc + "[11C " + std::to_string(place) + ". NO NAME" + cyan + kEsc +
+                    "[38C         0");
   }
   lines.push_back(cyan + kEsc + "[10C 10. NO NAME" + cyan + kEsc + "[38C         0");
   lines.push_back(kEsc + "[1;33;40m" + DoubleRule());
@@ -61,11 +65,12 @@ std::vector<std::string> PlainAfterFirst(const std::string& stamp) {
   return PlainBulletin(stamp, {B(10) + " 1. John Tester" + B(31) + "       100"});
 }
 std::vector<std::string> AnsiAfterFirst(const std::string& stamp) {
-  return AnsiBulletin(stamp, {kEsc + "[1;31;40m" + kEsc + "[11C 1. John Tester" + kEsc + "[1;31;40m" + kEsc +
-                              "[34C       100"});
+  return AnsiBulletin(stamp, {kEsc + "[1;31;40m" + kEsc + "[11C 1. John Tester" + kEsc +
+                              "[1;31;40m" + kEsc + "[34C       100"});
 }
 const char* const kDataAfterFirst =
-    "Tickora.BLT\r\n 100 ,John Tester\r\n 0 ,NO NAME\r\n 0 ,NO NAME\r\n 0 ,NO NAME\r\n 0 ,NO NAME\r\n"
+    "Tickora.BLT\r\n 100 ,John Tester\r\n 0 ,NO NAME\r\n 0 ,NO NAME\r\n 0 ,NO NAME\r\n 0 ,NO "
+    "NAME\r\n"
     " 0 ,NO NAME\r\n 0 ,NO NAME\r\n 0 ,NO NAME\r\n 0 ,NO NAME\r\n 0 ,NO NAME\r\n";
 
 // After the second player: Mary Caller with 101 ahead of John Tester.
@@ -76,16 +81,19 @@ std::vector<std::string> PlainAfterSecond(const std::string& stamp) {
 std::vector<std::string> AnsiAfterSecond(const std::string& stamp) {
   const std::string red = kEsc + "[1;31;40m";
   const std::string cyan = kEsc + "[1;36;40m";
-  return AnsiBulletin(stamp, {red + kEsc + "[11C 1. Mary Caller" + red + kEsc + "[34C       101",
-                              cyan + kEsc + "[11C 2. John Tester" + cyan + kEsc + "[34C       100"});
+  return AnsiBulletin(stamp,
+                      {red + kEsc + "[11C 1. Mary Caller" + red + kEsc + "[34C       101",
+                       cyan + kEsc + "[11C 2. John Tester" + cyan + kEsc + "[34C       100"});
 }
 const char* const kDataAfterSecond =
-    "Tickora.BLT\r\n 101 ,Mary Caller\r\n 100 ,John Tester\r\n 0 ,NO NAME\r\n 0 ,NO NAME\r\n 0 ,NO NAME\r\n"
+    "Tickora.BLT\r\n 101 ,Mary Caller\r\n 100 ,John Tester\r\n 0 ,NO NAME\r\n 0 ,NO NAME\r\n 0 ,NO "
+    "NAME\r\n"
     " 0 ,NO NAME\r\n 0 ,NO NAME\r\n 0 ,NO NAME\r\n 0 ,NO NAME\r\n 0 ,NO NAME\r\n";
 
 // The stamp the plain bulletin carries, which must be the visit's date at
 // one of the given minutes (the clock runs on while the visit lasts).
-std::string StampOf(const std::string& plain, const std::string& date, const std::vector<std::string>& minutes) {
+std::string StampOf(const std::string& plain, const std::string& date,
+                    const std::vector<std::string>& minutes) {
   const std::string head = "Last updated on " + date + " at ";
   const size_t at = plain.find(head);
   if (at == std::string::npos) {
@@ -99,7 +107,8 @@ std::string StampOf(const std::string& plain, const std::string& date, const std
 
 // The three list files, copied from one visit's door directory to the next.
 void CarryList(const DoorSession& from, DoorSession& to) {
-  for (const char* name : {"Tickora.BUL", "Tickora.BLT", "TickoraG.BLT"}) to.writeFile(name, from.readFile(name));
+  for (const char* name : {"Tickora.BUL", "Tickora.BLT", "TickoraG.BLT"})
+    to.writeFile(name, from.readFile(name));
 }
 
 std::vector<std::string> ListFiles(const DoorSession& door) {
@@ -153,7 +162,8 @@ TEST(GameTopTen, TwoPlayersFileTheirSkillLevelsAndTheNextCallerSeesThem) {
   ASSERT_TRUE(StartGame(first, "0.5", true, "@2026-12-20 12:00:05 x10"));
   EnterAsNewInvestor(first);
   QuitDecliningTopTen(first);
-  EXPECT_EQ(ListFiles(first), (std::vector<std::string>{"Tickora.BLT", "Tickora.BUL", "TickoraG.BLT"}));
+  EXPECT_EQ(ListFiles(first),
+            (std::vector<std::string>{"Tickora.BLT", "Tickora.BUL", "TickoraG.BLT"}));
   std::string stamp = StampOf(first.readFile("Tickora.BLT"), "12-20-2026", {"12:00", "12:01"});
   EXPECT_EQ(Printable(first.readFile("Tickora.BUL")), Printable(kDataAfterFirst));
   EXPECT_EQ(Printable(first.readFile("Tickora.BLT")), Printable(DosText(PlainAfterFirst(stamp))));
@@ -173,11 +183,13 @@ TEST(GameTopTen, TwoPlayersFileTheirSkillLevelsAndTheNextCallerSeesThem) {
   second.writeFile("Users.Dat", first.readFile("Users.Dat") + RecordBytes(mary));
   ASSERT_TRUE(StartGame(second, GoalDraws(), true, "@2026-12-21 09:30:05 x10"));
   EnterAsReturningPlayer(second, "Mary Caller");
-  ASSERT_TRUE(second.waitForCallerBytes("Your New Tickora Skill Level Is  101", 15)) << second.callerScreenDump();
+  ASSERT_TRUE(second.waitForCallerBytes("Your New Tickora Skill Level Is  101", 15))
+      << second.callerScreenDump();
   ASSERT_TRUE(Send(second, "\r", "<Q>uit"));
   size_t answer = 0;
   ASSERT_TRUE(QuitAndAnswerTopTen(second, "y", answer));
-  ASSERT_TRUE(second.waitForCallerBytes("to Continue", 15, answer)) << Printable(second.callerSince(answer));
+  ASSERT_TRUE(second.waitForCallerBytes("to Continue", 15, answer))
+      << Printable(second.callerSince(answer));
   second.sendToCaller("\r");
   EXPECT_EQ(second.waitForExit(15), 0);
   stamp = StampOf(second.readFile("Tickora.BLT"), "12-21-2026", {"09:30", "09:31"});
@@ -185,8 +197,8 @@ TEST(GameTopTen, TwoPlayersFileTheirSkillLevelsAndTheNextCallerSeesThem) {
   EXPECT_EQ(Printable(second.readFile("Tickora.BLT")), Printable(DosText(PlainAfterSecond(stamp))));
   EXPECT_EQ(Printable(second.readFile("TickoraG.BLT")), Printable(DosText(AnsiAfterSecond(stamp))));
   EXPECT_EQ(Printable(second.callerSince(answer)),
-            Printable(TopTenAnswerEcho("y") + TopTenViewBytes(PlainAfterSecond(stamp)) + PromptCovered() +
-                      ClosingBytesAnsi(16)));
+            Printable(TopTenAnswerEcho("y") + TopTenViewBytes(PlainAfterSecond(stamp)) +
+                      PromptCovered() + ClosingBytesAnsi(16)));
 
   // The next caller: the first player again, with his skill level unchanged.
   // His entry keeps its place, the data file stays as it was, the bulletins
@@ -208,8 +220,8 @@ TEST(GameTopTen, TwoPlayersFileTheirSkillLevelsAndTheNextCallerSeesThem) {
   EXPECT_EQ(Printable(third.readFile("Tickora.BLT")), Printable(DosText(PlainAfterSecond(stamp))));
   EXPECT_EQ(Printable(third.readFile("TickoraG.BLT")), Printable(DosText(AnsiAfterSecond(stamp))));
   EXPECT_EQ(Printable(third.callerSince(answer)),
-            Printable(TopTenAnswerEcho("Y") + TopTenViewBytes(PlainAfterSecond(stamp)) + PromptCovered() +
-                      ClosingBytesAnsi(16)));
+            Printable(TopTenAnswerEcho("Y") + TopTenViewBytes(PlainAfterSecond(stamp)) +
+                      PromptCovered() + ClosingBytesAnsi(16)));
 }
 
 // A caller without ANSI has no account loaded: whatever the answer, the list
@@ -229,7 +241,8 @@ TEST(GameTopTen, CallerWithoutAnsiIsOfferedTheListButEntersNoScore) {
       {"list wanted", true, "y", shown + ClosingBytesPlain(17)},
       {"list declined", true, "n", "n\r\n" + ClosingBytesPlain(12)},
       {"no list yet", false, "y",
-       "y\r\n\r\n\r\nSorry, couldn't find the Top Ten List!\x07\r\n" + prompt + ClosingBytesPlain(17)},
+       "y\r\n\r\n\r\nSorry, couldn't find the Top Ten List!\x07\r\n" + prompt +
+           ClosingBytesPlain(17)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -241,13 +254,15 @@ TEST(GameTopTen, CallerWithoutAnsiIsOfferedTheListButEntersNoScore) {
       door.writeFile("TickoraG.BLT", DosText(AnsiAfterSecond("12-21-2026 at 09:30")));
     }
     ASSERT_TRUE(StartGame(door, "0.5", false, "@2026-12-22 18:45:05 x10"));
-    const std::string question = "\x0c" + B(16) + "Would you like to see the Top Ten List? [Y/n] > ";
+    const std::string question =
+        "\x0c" + B(16) + "Would you like to see the Top Ten List? [Y/n] > ";
     ASSERT_TRUE(door.waitForCallerBytes(question, 20)) << Printable(door.callerRaw());
     EXPECT_EQ(door.callerRaw().rfind(question), door.callerRaw().size() - question.size());
     size_t answer = door.callerMark();
     door.sendToCaller(c.answer);
     if (std::string(c.answer) == "y") {
-      ASSERT_TRUE(door.waitForCallerBytes("to Continue", 15, answer)) << Printable(door.callerSince(answer));
+      ASSERT_TRUE(door.waitForCallerBytes("to Continue", 15, answer))
+          << Printable(door.callerSince(answer));
       door.sendToCaller("\r");
     }
     EXPECT_EQ(door.waitForExit(15), 0);

@@ -35,8 +35,8 @@ struct Node {
 };
 
 inline bool StartNode(Node& node, const std::string& doorDir, const std::string& clock = kNodeClock,
-               const std::string& binary = std::string(TICKORA_BINARY_DIR) + "/tickora",
-               const std::vector<std::pair<std::string, std::string>>& env = {}) {
+                      const std::string& binary = std::string(TICKORA_BINARY_DIR) + "/tickora",
+                      const std::vector<std::pair<std::string, std::string>>& env = {}) {
   std::vector<std::string> doorSys = SampleDoorSys();
   doorSys[9] = node.name;
   node.door.writeFile("door.sys", DosText(doorSys));
@@ -62,8 +62,8 @@ struct Step {
   std::string keys;
   std::string answer;
 };
-inline void WaitForAll(std::vector<std::unique_ptr<Node>>& nodes, const std::function<std::string(const Node&)>& answer,
-                double seconds = 40) {
+inline void WaitForAll(std::vector<std::unique_ptr<Node>>& nodes,
+                       const std::function<std::string(const Node&)>& answer, double seconds = 40) {
   std::vector<bool> done(nodes.size(), false);
   const double end = NowSeconds() + seconds;
   for (size_t left = nodes.size(); left > 0 && NowSeconds() < end;) {
@@ -85,7 +85,8 @@ inline void WaitForAll(std::vector<std::unique_ptr<Node>>& nodes, const std::fun
 
 // Sends the keys to every node first, then waits for each node's answer, so
 // that the nodes do the step at the same time.
-inline void AllAtOnce(std::vector<std::unique_ptr<Node>>& nodes, const std::function<Step(const Node&)>& step) {
+inline void AllAtOnce(std::vector<std::unique_ptr<Node>>& nodes,
+                      const std::function<Step(const Node&)>& step) {
   for (auto& node : nodes) {
     node->mark = node->door.callerMark();
     node->door.sendToCaller(step(*node).keys);
@@ -96,7 +97,8 @@ inline void AllAtOnce(std::vector<std::unique_ptr<Node>>& nodes, const std::func
 // A trade at the menu: the dialogue, one stock, one count, back to the menu.
 inline std::vector<Step> Trade(const std::string& command, int stock, int count) {
   const bool buy = command == "b";
-  const std::string stockPrompt = buy ? "Enter Stock Number To Buy (0 = Exit)" : "Enter Stock Number To Sell (0 = Exit)";
+  const std::string stockPrompt =
+      buy ? "Enter Stock Number To Buy (0 = Exit)" : "Enter Stock Number To Sell (0 = Exit)";
   return {{command, stockPrompt},
           {std::to_string(stock) + "\r", "Enter Number Shares Of ST" + std::to_string(stock)},
           {std::to_string(count) + "\r", stockPrompt},
@@ -111,7 +113,8 @@ struct StoredRecord {
 
 inline long Le(const std::string& bytes, size_t at, int width) {
   unsigned long v = 0;
-  for (int i = width - 1; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(bytes[at + static_cast<size_t>(i)]);
+  for (int i = width - 1; i >= 0; --i)
+    v = (v << 8) | static_cast<unsigned char>(bytes[at + static_cast<size_t>(i)]);
   if (width == 2) return static_cast<int16_t>(v);
   return static_cast<int32_t>(v);
 }
@@ -153,7 +156,8 @@ inline std::vector<StoredStock> ReadStocks(const std::string& stock) {
 
 // Every stock's available shares plus the shares in all the records are the
 // shares issued, and its owners are the records that hold it.
-inline void ExpectMarketAgreesWithRecords(const std::vector<StoredStock>& stocks, const std::vector<StoredRecord>& records) {
+inline void ExpectMarketAgreesWithRecords(const std::vector<StoredStock>& stocks,
+                                          const std::vector<StoredRecord>& records) {
   for (size_t k = 0; k < stocks.size(); ++k) {
     long held = 0, owners = 0;
     for (const StoredRecord& r : records) {
@@ -185,16 +189,18 @@ inline void ExpectBulletinsAgreeWithTheList(const DoorSession& dir) {
     EXPECT_NE(ansi[place + 2].find(placeText), std::string::npos) << Printable(ansi[place + 2]);
     EXPECT_EQ(ansi[place + 2].substr(ansi[place + 2].size() - 10), scoreText);
   }
-  EXPECT_EQ(plain[1].substr(plain[1].find("Last updated")), ansi[1].substr(ansi[1].find("Last updated")));
+  EXPECT_EQ(plain[1].substr(plain[1].find("Last updated")),
+            ansi[1].substr(ansi[1].find("Last updated")));
 }
 
 // What the door directory holds besides the game's own files must be the
 // list's files and the lock: no journal, no temporary.
 inline void ExpectNothingLeftOver(const DoorSession& dir) {
   for (const std::string& name : dir.listDir()) {
-    EXPECT_TRUE(name == "stock.dat" || name == "Users.Dat" || name == "VANTORY.LCK" || name == "Tickora.BUL" ||
-                name == "Tickora.BLT" || name == "TickoraG.BLT" || name == "TICKORA.CLR" || name == "TICKORA.BBS" ||
-                name == "MENU.HLP" || name == "caller.hlp")
+    EXPECT_TRUE(name == "stock.dat" || name == "Users.Dat" || name == "VANTORY.LCK" ||
+                name == "Tickora.BUL" || name == "Tickora.BLT" || name == "TickoraG.BLT" ||
+                name == "TICKORA.CLR" || name == "TICKORA.BBS" || name == "MENU.HLP" ||
+                name == "caller.hlp")
         << name;
   }
 }

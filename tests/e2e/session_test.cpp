@@ -57,7 +57,8 @@ TEST(RemoteSession, AnsiCallerSeesPositionedColourScreensAndTheClosingMessages) 
   // The local screen mirrors the caller's and has the status rows.
   ASSERT_TRUE(door.waitForSysopText("Hello, Tester!", 5)) << door.sysopScreenDump();
   EXPECT_TRUE(door.waitForSysopText("HOME=Help", 5)) << door.sysopScreenDump();
-  EXPECT_EQ(door.sysopRow(24).substr(0, 26), "1 (38400E) John Tester    ") << door.sysopScreenDump();
+  EXPECT_EQ(door.sysopRow(24).substr(0, 26), "1 (38400E) John Tester    ")
+      << door.sysopScreenDump();
   EXPECT_EQ(door.sysopRow(24).substr(32, 12), "Tickora V1.1") << door.sysopScreenDump();
 
   ASSERT_TRUE(door.waitForCallerText("Command? ", 5));
@@ -66,7 +67,8 @@ TEST(RemoteSession, AnsiCallerSeesPositionedColourScreensAndTheClosingMessages) 
   mark = door.callerMark();
   door.sendToCaller("q");
   EXPECT_EQ(door.waitForExit(10), 0);
-  std::string expected = "\x1b[" + std::to_string(row) + ";10f\x1b[0;30;40mq" + "\r\n" + ClosingBytesAnsi(row + 1);
+  std::string expected =
+      "\x1b[" + std::to_string(row) + ";10f\x1b[0;30;40mq" + "\r\n" + ClosingBytesAnsi(row + 1);
   EXPECT_EQ(Printable(door.callerSince(mark)), Printable(expected));
 
   EXPECT_EQ(SplitCrLf(door.readFile("door.sys")), DoorSysWrittenBack(SampleDoorSys(), 60));
@@ -115,7 +117,8 @@ TEST(LocalSession, Com0SessionNeverTouchesTheLineAndShowsEverythingLocally) {
   ASSERT_TRUE(door.waitForSysopText("Command? ", 5));
   door.sendSysopKeys("Q");
   ASSERT_TRUE(door.waitForSysopText("Thank you for using Tickora", 10)) << door.sysopScreenDump();
-  EXPECT_TRUE(door.waitForSysopText("Please wait while Test BBS reloads.", 5)) << door.sysopScreenDump();
+  EXPECT_TRUE(door.waitForSysopText("Please wait while Test BBS reloads.", 5))
+      << door.sysopScreenDump();
   EXPECT_EQ(door.waitForExit(10), 0);
 
   EXPECT_EQ(Printable(door.callerRaw()), "");

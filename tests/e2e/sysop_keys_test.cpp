@@ -53,7 +53,8 @@ TEST(SysopKeys, TogglesTimeAndLevelReachTheDoorSysWrittenBack) {
   // bell were off, the caller alarm on).
   door.sendSysopKeys(kF3);
   ASSERT_TRUE(door.waitForSysopText("F3=Print[Y]  F4=Page[N]", 5)) << door.sysopScreenDump();
-  EXPECT_TRUE(door.waitForSysopText("F7=Alarm[Y]  F8=Dump  F9=Display  F10=Chat", 5)) << door.sysopScreenDump();
+  EXPECT_TRUE(door.waitForSysopText("F7=Alarm[Y]  F8=Dump  F9=Display  F10=Chat", 5))
+      << door.sysopScreenDump();
   door.sendSysopKeys(kF4);
   ASSERT_TRUE(door.waitForSysopText("F3=Print[Y]  F4=Page[Y]", 5)) << door.sysopScreenDump();
   door.sendSysopKeys(kF7);
@@ -96,9 +97,9 @@ TEST(SysopKeys, TogglesTimeAndLevelReachTheDoorSysWrittenBack) {
   door.sendSysopKeys(kF8);
   EXPECT_EQ(door.waitForExit(10), 0);
   std::vector<std::string> expected = DoorSysWrittenBack(SampleDoorSys(), 65);
-  expected[5] = "N";    // 6 local screen
-  expected[6] = "Y";    // 7 printer
-  expected[7] = "Y";    // 8 page bell
+  expected[5] = "N";     // 6 local screen
+  expected[6] = "Y";     // 7 printer
+  expected[7] = "Y";     // 8 page bell
   expected[14] = "101";  // 15 security level
   EXPECT_EQ(SplitCrLf(door.readFile("door.sys")), expected);
 }

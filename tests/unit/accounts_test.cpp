@@ -23,17 +23,23 @@
 
 namespace {
 
-std::string Le16(int v) { return std::string{static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)}; }
-std::string Le32(long v) { return Le16(static_cast<int>(v & 0xFFFF)) + Le16(static_cast<int>((v >> 16) & 0xFFFF)); }
+std::string Le16(int v) {
+  return std::string{static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)};
+}
+std::string Le32(long v) {
+  return Le16(static_cast<int>(v & 0xFFFF)) + Le16(static_cast<int>((v >> 16) & 0xFFFF));
+}
 
 // The bytes of a record: name, skill, cash, stock value, date, holdings.
-std::string RecordBytes(const std::string& name, int skill, long cash, long value, const std::string& date,
+std::string RecordBytes(const std::string& name, int skill, long cash, long value,
+                        const std::string& date,
                         const std::vector<std::pair<int, int>>& holdings = {}) {
   std::string bytes = name.substr(0, 25);
   bytes.resize(25, ' ');
   bytes += Le16(skill) + Le32(cash) + Le32(value) + date;
   for (int k = 0; k < 24; ++k) {
-    auto h = k < static_cast<int>(holdings.size()) ? holdings[static_cast<size_t>(k)] : std::pair<int, int>{0, 0};
+    auto h = k < static_cast<int>(holdings.size()) ? holdings[static_cast<size_t>(k)]
+                                                   : std::pair<int, int>{0, 0};
     bytes += Le16(h.first) + Le16(h.second);
   }
   return bytes;
@@ -65,7 +71,8 @@ TEST_F(AccountsTest, UserFileIsCreatedAndATornTailIsNotCounted) {
   CloseUserFile();
   EXPECT_EQ(ReadFile("Users.Dat"), "");
 
-  const std::string two = RecordBytes("One", 100, 1, 0, "01-01-2026") + RecordBytes("Two", 100, 2, 0, "01-01-2026");
+  const std::string two =
+      RecordBytes("One", 100, 1, 0, "01-01-2026") + RecordBytes("Two", 100, 2, 0, "01-01-2026");
   WriteFile("Users.Dat", two + std::string(50, 'x'));
   OpenUserFile();
   bool isNew = false;
@@ -106,8 +113,9 @@ TEST_F(AccountsTest, NamesMatchWithoutCaseOrTrailingBlanks) {
 }
 
 TEST_F(AccountsTest, AccountFieldsLoadAndSaveAtTheirRecord) {
-  WriteFile("Users.Dat", RecordBytes("One", 100, 1, 0, "01-01-2026") +
-                             RecordBytes("Two", 97, 1234, 5678, "11-30-2025", {{0, 0}, {3, 300}, {0, 45}}));
+  WriteFile("Users.Dat",
+            RecordBytes("One", 100, 1, 0, "01-01-2026") +
+                RecordBytes("Two", 97, 1234, 5678, "11-30-2025", {{0, 0}, {3, 300}, {0, 45}}));
   OpenUserFile();
   ReadPlayerRecord(2);
   PlayerAccount.companyCount = 7;
@@ -156,7 +164,8 @@ TEST_F(AccountsTest, NodesTakingRecordsAtOnceEachGetTheirOwn) {
   if (other == 0) {
     OpenUserFile();
     bool isNew = false;
-    _exit(TakePlayerRecord("Alice", isNew) == 0 && isNew && PlayerAccount.recordNumber == 2 ? 0 : 1);
+    _exit(TakePlayerRecord("Alice", isNew) == 0 && isNew && PlayerAccount.recordNumber == 2 ? 0
+                                                                                            : 1);
   }
   int status = -1;
   waitpid(other, &status, 0);
@@ -167,7 +176,7 @@ TEST_F(AccountsTest, NodesTakingRecordsAtOnceEachGetTheirOwn) {
   EXPECT_EQ(PlayerAccount.recordNumber, 3);
 
   // Twelve nodes at once, all released together; Carol logs in on two.
-  const std::vector<std::string> names = {"N1", "N2", "N3", "N4", "N5", "Carol",
+  const std::vector<std::string> names = {"N1", "N2", "N3", "N4", "N5",  "Carol",
                                           "N6", "N7", "N8", "N9", "N10", "Carol"};
   int gate[2];
   ASSERT_EQ(pipe(gate), 0);
@@ -198,8 +207,8 @@ TEST_F(AccountsTest, NodesTakingRecordsAtOnceEachGetTheirOwn) {
     stored.push_back(name.substr(0, name.find_last_not_of(' ') + 1));
   }
   std::sort(stored.begin() + 3, stored.end());
-  EXPECT_EQ(stored, (std::vector<std::string>{"Old Hand", "Alice", "Bob", "Carol", "N1", "N10", "N2", "N3",
-                                              "N4", "N5", "N6", "N7", "N8", "N9"}));
+  EXPECT_EQ(stored, (std::vector<std::string>{"Old Hand", "Alice", "Bob", "Carol", "N1", "N10",
+                                              "N2", "N3", "N4", "N5", "N6", "N7", "N8", "N9"}));
 }
 
 std::vector<std::pair<off_t, size_t>> pwrites;
@@ -235,8 +244,10 @@ TEST_F(AccountsTest, ANewRecordNotWrittenWholeIsTakenBack) {
     const char* name;
     ssize_t (*pwrite)(int, const void*, size_t, off_t);
   } cases[] = {
-      {"cut short", [](int fd, const void* data, size_t size, off_t at) { return ::pwrite(fd, data, size / 2, at); }},
-      {"disk full", [](int, const void*, size_t, off_t) -> ssize_t {
+      {"cut short", [](int fd, const void* data, size_t size,
+                       off_t at) { return ::pwrite(fd, data, size / 2, at); }},
+      {"disk full",
+       [](int, const void*, size_t, off_t) -> ssize_t {
          errno = ENOSPC;
          return -1;
        }},
@@ -290,10 +301,13 @@ TEST_F(LoginTest, NewInvestorGetsARecordAtOnceAndStartsASession) {
   EXPECT_NE(sent.find(Esc("[3;6f") + Esc("[1;33;44m") + "\xD6"), std::string::npos) << sent;
   EXPECT_NE(sent.find("\xB4 Test BBS's Tickora! \xC3"), std::string::npos);
   EXPECT_NE(sent.find(Esc("[6;10f") + Esc("[1;37;44m") + "John Tester"), std::string::npos);
-  EXPECT_NE(sent.find(Esc("[10;10f") + Esc("[1;37;44m") + "I will open your new account immediately!\r\n"),
+  EXPECT_NE(sent.find(Esc("[10;10f") + Esc("[1;37;44m") +
+                      "I will open your new account immediately!\r\n"),
             std::string::npos);
-  EXPECT_NE(sent.find(Esc("[12;10f") + Esc("[1;33;44m") + "Welcome to Tickora!\r\n"), std::string::npos);
-  EXPECT_NE(sent.find(Esc("[16;10f") + Esc("[1;37;44m") + "Your goal is to reach $30,000 in cash and stocks.\r\n"),
+  EXPECT_NE(sent.find(Esc("[12;10f") + Esc("[1;33;44m") + "Welcome to Tickora!\r\n"),
+            std::string::npos);
+  EXPECT_NE(sent.find(Esc("[16;10f") + Esc("[1;37;44m") +
+                      "Your goal is to reach $30,000 in cash and stocks.\r\n"),
             std::string::npos);
 }
 
@@ -318,8 +332,9 @@ TEST_F(LoginTest, ReturningPlayerIsWelcomedBackAndKeepsTheSessionOnTheSameDay) {
     MarketHeader.lastPlayer = c.lastPlayer;
     WriteFile("stock.dat", MarketFileText());
     SetRandomSequence({0.9f});
-    WriteFile("Users.Dat", RecordBytes("Other", 100, 1, 0, "01-01-2026") +
-                               RecordBytes("john tester  ", 99, 10000, 0, c.lastVisit, {{0, 0}, {5, 100}}));
+    WriteFile("Users.Dat",
+              RecordBytes("Other", 100, 1, 0, "01-01-2026") +
+                  RecordBytes("john tester  ", 99, 10000, 0, c.lastVisit, {{0, 0}, {5, 100}}));
     CloseUserFile();
     OpenUserFile();
     line.Type("\r\r");
@@ -331,11 +346,14 @@ TEST_F(LoginTest, ReturningPlayerIsWelcomedBackAndKeepsTheSessionOnTheSameDay) {
     EXPECT_EQ(MarketHeader.sessionNumber, c.newSession ? 4 : 3);
     EXPECT_EQ(MarketHeader.volatility, c.newSession ? 10 : 2);
     EXPECT_NE(sent.find(Esc("[5;6f") + Esc("[1;33;44m") + "\xD6"), std::string::npos);
-    EXPECT_NE(sent.find(Esc("[8;9f") + Esc("[1;33;44m") + "Welcome Back John Tester!\r\n"), std::string::npos);
-    EXPECT_NE(sent.find(Esc("[10;9f") + Esc("[1;37;44m") + "You Have $  10000 In Cash."), std::string::npos);
+    EXPECT_NE(sent.find(Esc("[8;9f") + Esc("[1;33;44m") + "Welcome Back John Tester!\r\n"),
+              std::string::npos);
+    EXPECT_NE(sent.find(Esc("[10;9f") + Esc("[1;37;44m") + "You Have $  10000 In Cash."),
+              std::string::npos);
     EXPECT_NE(sent.find(Esc("[12;9f") + Esc("[1;33;44m") + "Your Last Visit Was " + c.lastVisit),
               std::string::npos);
-    EXPECT_NE(sent.find(Esc("[14;9f") + Esc("[1;37;44m") + "Your Skill Level Is  99\r\n"), std::string::npos);
+    EXPECT_NE(sent.find(Esc("[14;9f") + Esc("[1;37;44m") + "Your Skill Level Is  99\r\n"),
+              std::string::npos);
     EXPECT_NE(sent.find("* Stock Report For John Tester *"), std::string::npos);
     // Nothing is written at login for a returning player; a new session is
     // in the market's file at once.

@@ -9,6 +9,7 @@
 namespace {
 
 TEST(ProgramArguments, OptionsAreTakenOutAndTheRestKeptInOrder) {
+  // clang-format off
   struct Case {
     const char* name;
     std::vector<std::string> words;
@@ -65,6 +66,7 @@ TEST(ProgramArguments, OptionsAreTakenOutAndTheRestKeptInOrder) {
       {"a one-letter file of the current directory", {"./x"}, ProgramAction::Run, "./x",
        CallerLineKind::FromDropFile, -1, false, ""},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const ProgramArguments a = ParseProgramArguments(c.words);
@@ -80,6 +82,7 @@ TEST(ProgramArguments, OptionsAreTakenOutAndTheRestKeptInOrder) {
 // Where --connect reaches the BBS, and what it refuses.
 TEST(ProgramArguments, ConnectNamesWhereTheBbsListens) {
   const char* bad = "--connect needs HOST:PORT or the path of a Unix socket";
+  // clang-format off
   struct Case {
     const char* name;
     std::vector<std::string> words;
@@ -112,6 +115,7 @@ TEST(ProgramArguments, ConnectNamesWhereTheBbsListens) {
       {"with --socket", {"n.cfg", "--connect", "127.0.0.1:23", "--socket", "4"},
        "--stdio, --socket and --connect name different lines: give one", "", "127.0.0.1", "23", ""},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const ProgramArguments a = ParseProgramArguments(c.words);

@@ -37,10 +37,9 @@ TEST_F(BoxTest, DoubleFrameWithoutFillLeavesTheInsideAlone) {
   EXPECT_EQ(ConsoleReadCell(2, 10).attr, ConsoleMakeAttribute(14, 1));
 
   const std::string frame = e + "[1;33;44m";
-  EXPECT_EQ(line.Received(), e + "[1;1f" + frame + "\xC9" + times(8, "\xCD") + "\xBB" +
-                                 e + "[2;1f" + frame + "\xBA" +
-                                 e + "[2;10f" + frame + "\xBA" +
-                                 e + "[3;1f" + frame + "\xC8" + times(8, "\xCD") + "\xBC");
+  EXPECT_EQ(line.Received(), e + "[1;1f" + frame + "\xC9" + times(8, "\xCD") + "\xBB" + e +
+                                 "[2;1f" + frame + "\xBA" + e + "[2;10f" + frame + "\xBA" + e +
+                                 "[3;1f" + frame + "\xC8" + times(8, "\xCD") + "\xBC");
 }
 
 TEST_F(BoxTest, FrameStyles) {
@@ -80,8 +79,7 @@ TEST_F(BoxTest, TitleIsCentredInTheTopEdge) {
        "\xC9" + times(7, "\xCD") + "\xB5 AB \xC6" + times(7, "\xCD") + "\xBB"},
       {"single-line brackets", 3, 12, "Hi", "\xD6\xC4\xC4\xB4 Hi \xC3\xC4\xC4\xB7"},
       {"title wider than the box", 2, 6, "ABCDEFGH", "\xC9\xB5 ABCDEFGH \xC6\xBB"},
-      {"one too wide: the odd rule still adds one", 2, 8, "ABC",
-       "\xC9\xB5 ABC \xC6\xCD\xBB"},
+      {"one too wide: the odd rule still adds one", 2, 8, "ABC", "\xC9\xB5 ABC \xC6\xCD\xBB"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -101,8 +99,8 @@ TEST_F(BoxTest, FillColoursDecideTheFill) {
   DrawBox(1, 1, 3, 6, 1, 7, 0, 14, 4, '#', 0, "");
   EXPECT_EQ(ScreenText(2, 1, 6), "\xB3####\xB3");
   const std::string sent = line.Received();
-  EXPECT_NE(sent.find(e + "[2;1f" + e + "[0;37;40m\xB3" + e + "[2;2f" + e + "[1;33;41m####" +
-                      e + "[2;6f"),
+  EXPECT_NE(sent.find(e + "[2;1f" + e + "[0;37;40m\xB3" + e + "[2;2f" + e + "[1;33;41m####" + e +
+                      "[2;6f"),
             std::string::npos);
 
   // 0 on 0 is no fill, whatever the character.
@@ -120,7 +118,12 @@ TEST_F(BoxTest, ShadowDarkensWhatTheScreenShows) {
     int shadow;
   };
   const Case cases[] = {
-      {14, 6}, {7, 8}, {0, 8}, {8, 8}, {9, 1}, {15, 7},
+      {14, 6},
+      {7, 8},
+      {0, 8},
+      {8, 8},
+      {9, 1},
+      {15, 7},
       {0x80 | 0x40 | 14, 6},  // blink and background do not count
   };
   for (const Case& c : cases) {

@@ -16,10 +16,10 @@
 #include "door/exit.h"
 #include "door/failure_notice.h"
 #include "platform/console.h"
-#include "support/console_text.h"
 #include "platform/keyboard.h"
 #include "platform/memory_line.h"
 #include "platform/serial.h"
+#include "support/console_text.h"
 
 // Attaches a line in memory as the caller's. What the door sends is taken
 // from it; what the caller types is queued for the door.

@@ -50,8 +50,8 @@ TEST_F(CallerUtf8Test, WhatTheCallerTypesIsReadAsUtf8) {
       {"characters outside code page 437 are dropped", "a\xE2\x82\xAC\xC2\xB3\r", "a", "a\r\n"},
       // Its byte is above 127, which no line takes.
       {"a letter of code page 437", "\xC3\xA9x\r", "x", "x\r\n"},
-      {"invalid, overlong, surrogate and too large", "\x80\xC0\xAF\xE0\x80\xAF\xED\xA0\x80\xF4\x90\x80\x80\xFFok\r",
-       "ok", "ok\r\n"},
+      {"invalid, overlong, surrogate and too large",
+       "\x80\xC0\xAF\xE0\x80\xAF\xED\xA0\x80\xF4\x90\x80\x80\xFFok\r", "ok", "ok\r\n"},
       {"a character cut short by Enter", "ok\xE2\x95\r", "ok", "ok\r\n"},
       {"a character cut short by an arrow key", "o\xE2\x1b[Dk\r", "ok", "ok\r\n"},
       {"DEL and the arrows as for any caller", "ab\x7f\x1b[Dc\r", "ac", "ab\b \bc\r\n"},

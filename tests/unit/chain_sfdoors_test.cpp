@@ -9,10 +9,10 @@
 
 #include "drop_file_fixture.h"
 #include "drop_file_samples.h"
-#include "records/caller_info.h"
-#include "records/session_times.h"
 #include "dropfiles/drop_files.h"
 #include "platform/clock.h"
+#include "records/caller_info.h"
+#include "records/session_times.h"
 
 namespace {
 
@@ -75,8 +75,7 @@ TEST_F(ChainTxtTest, TwentyOneLineFileIsWrittenBackWithThirty) {
   EXPECT_EQ(caller.ChainSysopText, "0");
   EXPECT_EQ(caller.SystemName, "");
   // No logon time in the file: minutes are counted from the door's start.
-  EXPECT_TRUE(caller.LogonMinute == before.minuteOfDay ||
-              caller.LogonMinute == after.minuteOfDay);
+  EXPECT_TRUE(caller.LogonMinute == before.minuteOfDay || caller.LogonMinute == after.minuteOfDay);
   EXPECT_EQ(caller.LogonTimeText.size(), 5u);
 
   write(caller, minutes(3, 10));
@@ -100,7 +99,7 @@ TEST_F(ChainTxtTest, LinesWithRulesOfTheirOwn) {
     int line;
     const char* text;
     void (*check)(const Record&);
-    int writtenLine;      // 0: nothing to check in the written file
+    int writtenLine;  // 0: nothing to check in the written file
     const char* written;
   } cases[] = {
       {"single name", 3, "Cher", [](const Record& c) { EXPECT_EQ(c.FirstName, ""); }, 3, "Cher"},
@@ -117,10 +116,10 @@ TEST_F(ChainTxtTest, LinesWithRulesOfTheirOwn) {
       {"no ANSI", 14, "0", [](const Record& c) { EXPECT_EQ(c.ColourGraphics, 0); }, 14, "0"},
       {"ANSI 2", 14, "2", [](const Record& c) { EXPECT_EQ(c.ColourGraphics, 0); }, 14, "0"},
       {"sysop", 13, "1", [](const Record& c) { EXPECT_EQ(c.IsSysop, 1); }, 13, " 1"},
-      {"negative user number", 1, "-3",
-       [](const Record& c) { EXPECT_EQ(c.UserRecord, -3); }, 1, "-3"},
-      {"logon out of the day", 24, "90000",
-       [](const Record& c) { EXPECT_NE(c.LogonMinute, 1500); }, 24, " 90000"},
+      {"negative user number", 1, "-3", [](const Record& c) { EXPECT_EQ(c.UserRecord, -3); }, 1,
+       "-3"},
+      {"logon out of the day", 24, "90000", [](const Record& c) { EXPECT_NE(c.LogonMinute, 1500); },
+       24, " 90000"},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.name);
@@ -189,8 +188,7 @@ TEST_F(SfdoorsDatTest, ReadsTheCaller) {
   EXPECT_EQ(c.LocalDisplay, -1);
   EXPECT_EQ(c.TimesOn, 1);
   // The logon minute and the last call are the door's start.
-  EXPECT_TRUE(c.LogonMinute == before.minuteOfDay ||
-              c.LogonMinute == after.minuteOfDay);
+  EXPECT_TRUE(c.LogonMinute == before.minuteOfDay || c.LogonMinute == after.minuteOfDay);
   auto shortDate = [](const ClockReading& r) { return r.date.substr(0, 6) + r.date.substr(8, 2); };
   EXPECT_TRUE(c.LastCallDate == shortDate(before) || c.LastCallDate == shortDate(after))
       << c.LastCallDate;
@@ -214,8 +212,8 @@ TEST_F(SfdoorsDatTest, LinesWithRulesOfTheirOwn) {
        [](const Record& c) { EXPECT_EQ(c.ConnectSpeed, "2400 BAUD"); }, "2400 BAUD"},
       {"no zero padding", 15, "32700", [](const Record& c) { EXPECT_EQ(c.LogonTimeText, "9:5"); },
        "32700"},
-      {"lower-case true", 21, "true",
-       [](const Record& c) { EXPECT_EQ(c.ErrorCorrected, 1); }, "TRUE"},
+      {"lower-case true", 21, "true", [](const Record& c) { EXPECT_EQ(c.ErrorCorrected, 1); },
+       "TRUE"},
       {"true with a blank", 21, "TRUE ", [](const Record& c) { EXPECT_EQ(c.ErrorCorrected, 0); },
        "FALSE"},
       {"ANSI trimmed", 10, " true ",
@@ -267,8 +265,7 @@ TEST_F(ChainSfdoorsLinesTest, LineCountsOfTheirOwnAreRefused) {
        std::string("\x00\x01\x02\xfe\xff\x1a\r\n\r\n", 10), failure(62, 130)},
       // The end mark ends the file, whatever follows it.
       {"end mark after line 19", "SFDOORS.DAT", ReadSfdoorsDat,
-       dosText(firstLines(kSfdoorsLines, 19)) + "\x1a" + dosText(kSfdoorsLines),
-       failure(62, 120)},
+       dosText(firstLines(kSfdoorsLines, 19)) + "\x1a" + dosText(kSfdoorsLines), failure(62, 120)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

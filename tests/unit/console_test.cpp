@@ -1,12 +1,13 @@
 // The console model: printing, wrapping and scrolling inside the region,
 // clearing, attributes, cell access, and the font's shapes.
 #include "platform/console.h"
-#include "support/console_text.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
+
+#include "support/console_text.h"
 
 namespace {
 
@@ -130,7 +131,8 @@ TEST_F(ConsoleTest, ControlBytes) {
       {"CR alone ends the line", "ab\rcd", "ab", "cd", 2, 3, 0},
       {"LF alone ends the line", "ab\ncd", "ab", "cd", 2, 3, 0},
       {"LF CR is two line ends", "ab\n\rcd", "ab", "", 3, 3, 0},
-      {"other controls are glyphs", std::string("\x01\x1b\x7f\x00", 4), std::string("\x01\x1b\x7f\x00", 4), "", 1, 5, 0},
+      {"other controls are glyphs", std::string("\x01\x1b\x7f\x00", 4),
+       std::string("\x01\x1b\x7f\x00", 4), "", 1, 5, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -197,9 +199,8 @@ TEST_F(ConsoleTest, AttributeBytes) {
     unsigned char attr;
   };
   const Case cases[] = {
-      {7, 0, 0x07},  {15, 0, 0x0F},  {14, 1, 0x1E}, {0, 7, 0x70},
-      {8, 0, 0x08},  {30, 0, 0x8E},  {28, 0, 0x8C}, {16, 4, 0xC0},
-      {31, 7, 0xFF}, {15, 9, 0x1F},  {12, 15, 0x7C},
+      {7, 0, 0x07},  {15, 0, 0x0F}, {14, 1, 0x1E}, {0, 7, 0x70},  {8, 0, 0x08},   {30, 0, 0x8E},
+      {28, 0, 0x8C}, {16, 4, 0xC0}, {31, 7, 0xFF}, {15, 9, 0x1F}, {12, 15, 0x7C},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "fg " << c.fg << " bg " << c.bg);

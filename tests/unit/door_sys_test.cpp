@@ -9,10 +9,10 @@
 
 #include "drop_file_fixture.h"
 #include "drop_file_samples.h"
+#include "dropfiles/drop_files.h"
 #include "records/caller_info.h"
 #include "records/conversions.h"
 #include "records/session_times.h"
-#include "dropfiles/drop_files.h"
 
 namespace {
 
@@ -168,8 +168,10 @@ TEST_F(DoorSysTest, LinesWithDerivedFields) {
     int line;
     const char* text;
   } cases[] = {
-      {"not GR", 20, "NG"},          {"sysop", 26, "1"},
-      {"short date", 17, "7/4/93"},  {"no date", 17, ""},
+      {"not GR", 20, "NG"},
+      {"sysop", 26, "1"},
+      {"short date", 17, "7/4/93"},
+      {"no date", 17, ""},
       {"seconds in logon", 44, "21:05:59"},
   };
   for (const auto& c : cases) {
@@ -214,7 +216,9 @@ TEST_F(DoorSysTest, ExtraLinesAreReadButOnlyFiftyTwoWritten) {
 TEST_F(DoorSysTest, AcceptsLineFeedsAndAnEndOfFileMark) {
   std::string bytes;
   for (const auto& line : kDoorSysLines) bytes += line + "\n";
-  writeFile("DOOR.SYS", bytes + "\x1A" "garbage after the end\r\n");
+  writeFile("DOOR.SYS", bytes +
+                            "\x1A"
+                            "garbage after the end\r\n");
   CallerInfoRecord caller;
   expectResult(ReadDoorSys(path("DOOR.SYS"), caller), fine());
   EXPECT_EQ(caller.FullName, "JOHN Q PUBLIC");

@@ -9,10 +9,10 @@
 
 #include "drop_file_fixture.h"
 #include "drop_file_samples.h"
-#include "records/caller_info.h"
-#include "records/session_times.h"
 #include "dropfiles/drop_files.h"
 #include "platform/clock.h"
+#include "records/caller_info.h"
+#include "records/session_times.h"
 
 namespace {
 
@@ -64,8 +64,7 @@ TEST_F(DorinfoDefTest, ReadsTheCaller) {
   EXPECT_EQ(c.LocalDisplay, -1);
   EXPECT_EQ(c.TimesOn, 1);
   EXPECT_EQ(c.LastCallDate, "01-01-80");
-  EXPECT_TRUE(c.LogonMinute == before.minuteOfDay ||
-              c.LogonMinute == after.minuteOfDay);
+  EXPECT_TRUE(c.LogonMinute == before.minuteOfDay || c.LogonMinute == after.minuteOfDay);
   EXPECT_EQ(c.LogonTimeText.size(), 5u);
 }
 
@@ -104,8 +103,8 @@ TEST_F(DorinfoDefTest, LinesWithRulesOfTheirOwn) {
        [](const Record& c) { EXPECT_EQ(c.ColourGraphics, 0); }, "  0"},
       {"0 and a blank has colour", 10, "0 ",
        [](const Record& c) { EXPECT_EQ(c.ColourGraphics, -1); }, "0 "},
-      {"name with blanks is written trimmed", 1, "  CHALKBOARD BBS ",
-       [](const Record&) {}, "CHALKBOARD BBS"},
+      {"name with blanks is written trimmed", 1, "  CHALKBOARD BBS ", [](const Record&) {},
+       "CHALKBOARD BBS"},
       {"empty line 13", 13, "", [](const Record& c) { EXPECT_EQ(c.DorinfoLine13, ""); }, nullptr},
   };
   for (const auto& test : cases) {
@@ -234,16 +233,16 @@ TEST_F(CallinfoBbsTest, LinesWithRulesOfTheirOwn) {
        [](const Record& c) { EXPECT_EQ(c.ConnectSpeed, "14400"); }, 2, "14400"},
       {"a code is compared exactly", 2, " 3",
        [](const Record& c) { EXPECT_EQ(c.ConnectSpeed, " 3"); }, 2, " 3"},
-      {"COM2 without colon", 29, "COM2",
-       [](const Record& c) { EXPECT_EQ(c.ComPort, 2); }, 29, "COM2"},
+      {"COM2 without colon", 29, "COM2", [](const Record& c) { EXPECT_EQ(c.ComPort, 2); }, 29,
+       "COM2"},
       {"COM0 is local", 29, "COM0",
        [](const Record& c) {
          EXPECT_EQ(c.ComPort, 0);
          EXPECT_EQ(c.ConnectSpeed, "LOCAL");
        },
        29, "COM0"},
-      {"COM5: is local", 29, "COM5:",
-       [](const Record& c) { EXPECT_EQ(c.ConnectSpeed, "LOCAL"); }, 2, "5"},
+      {"COM5: is local", 29, "COM5:", [](const Record& c) { EXPECT_EQ(c.ConnectSpeed, "LOCAL"); },
+       2, "5"},
       {"line 28 local", 28, " local ",
        [](const Record& c) {
          EXPECT_EQ(c.ConnectSpeed, "LOCAL");

@@ -81,7 +81,7 @@ TEST_F(CommandTest, EveryKeyRunsItsScreenThenOneMarketTurn) {
   const std::string pressEnter = "Press <" + Esc("[5;37;40m") + "ENTER";
   struct Case {
     const char* key;
-    std::string typed;  // the caller's answers inside the command
+    std::string typed;               // the caller's answers inside the command
     std::vector<std::string> shown;  // in this order, before the menu
   } cases[] = {
       {"A", "\r", {CallerClearScreenSeq, "The menu help", pressEnter, CallerClearScreenSeq}},

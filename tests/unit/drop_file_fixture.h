@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "dropfiles/drop_files.h"
-#include "records/caller_info.h"
 #include "platform/files.h"
+#include "records/caller_info.h"
 
 namespace drop_file_test {
 

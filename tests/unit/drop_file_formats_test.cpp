@@ -85,8 +85,14 @@ std::vector<LineEdit> plus(std::vector<LineEdit> edits, const std::vector<LineEd
 
 const std::vector<Format>& formats() {
   static const std::vector<Format> table = {
-      {"DoorSys", DropKind::DoorSys, "DOOR.SYS", ReadDoorSys, WriteDoorSys,
-       [](const std::string&) { return Files{{"DOOR.SYS", dosText(kDoorSysLines)}}; },
+      {"DoorSys",
+       DropKind::DoorSys,
+       "DOOR.SYS",
+       ReadDoorSys,
+       WriteDoorSys,
+       [](const std::string&) {
+         return Files{{"DOOR.SYS", dosText(kDoorSysLines)}};
+       },
        [](CallerInfoRecord& c) {
          c.LocalDisplay = 0;  // F9
          c.PrinterOn = -1;    // the printer key
@@ -97,8 +103,13 @@ const std::vector<Format>& formats() {
              {6, "N"}, {7, "Y"}, {10, "JOHN Q PUBLIC"}, {19, "35"}};
          return Files{{"DOOR.SYS", editedText(kDoorSysLines, plus(kDoorSysTrimmed, changed))}};
        },
-       failure(53, 30), dosText(firstLines(kDoorSysLines, 51)), failure(62, 30),
-       "COM1:\r\n24\r\n", tooShort("Error reading {path}", 3, -1), "DOOR.SYS", 52,
+       failure(53, 30),
+       dosText(firstLines(kDoorSysLines, 51)),
+       failure(62, 30),
+       "COM1:\r\n24\r\n",
+       tooShort("Error reading {path}", 3, -1),
+       "DOOR.SYS",
+       52,
        {
            {46, "32768", 46, "32767", nullptr},
            {15, "99999999999", 15, "2147483647", nullptr},
@@ -111,12 +122,17 @@ const std::vector<Format>& formats() {
        dosText(kDoorSysLines),
        [](const CallerInfoRecord& c) { EXPECT_EQ(c.FullName, "JOHN Q PUBLIC"); }},
 
-      {"UserinfoDat", DropKind::UserinfoDat, "USERINFO.DAT", ReadUserinfoDat, WriteUserinfoDat,
+      {"UserinfoDat",
+       DropKind::UserinfoDat,
+       "USERINFO.DAT",
+       ReadUserinfoDat,
+       WriteUserinfoDat,
        [](const std::string&) {
          return Files{{"DOOR.SYS", dosText(kDoorSysLines)},
                       {"USERINFO.DAT", dosText(kUserinfoLines)}};
        },
-       nullptr, minutes(10, 15, 50, 0),
+       nullptr,
+       minutes(10, 15, 50, 0),
        // USERINFO.DAT's fields reach the DOOR.SYS written back; it is not
        // written itself.
        [](const std::string&) {
@@ -125,8 +141,13 @@ const std::vector<Format>& formats() {
          return Files{{"DOOR.SYS", editedText(kDoorSysLines, plus(kDoorSysTrimmed, overridden))},
                       {"USERINFO.DAT", dosText(kUserinfoLines)}};
        },
-       failure(53, 75), dosText(firstLines(kUserinfoLines, 17)), failure(62, 75),
-       "Jane\r\nLOCAL", failure(62, 75), "DOOR.SYS", 52,
+       failure(53, 75),
+       dosText(firstLines(kUserinfoLines, 17)),
+       failure(62, 75),
+       "Jane\r\nLOCAL",
+       failure(62, 75),
+       "DOOR.SYS",
+       52,
        {
            {8, "99999", 0, nullptr,
             [](const CallerInfoRecord& c) { EXPECT_EQ(c.TimeLimit, 32767); }},
@@ -135,7 +156,11 @@ const std::vector<Format>& formats() {
        dosText(kUserinfoLines),
        [](const CallerInfoRecord& c) { EXPECT_EQ(c.Alias, "JD"); }},
 
-      {"PcboardSys", DropKind::PcboardSys, "PCBOARD.SYS", ReadPcboardSys, WritePcboardSys,
+      {"PcboardSys",
+       DropKind::PcboardSys,
+       "PCBOARD.SYS",
+       ReadPcboardSys,
+       WritePcboardSys,
        [](const std::string& dir) {
          return Files{{"PCBOARD.SYS", pcboardSys().b + "TRAILER"},  // bytes after the record
                       {"PCBOARD.DAT", pcboardDat(dir + "/USERS")},
@@ -154,12 +179,22 @@ const std::vector<Format>& formats() {
                       {"PCBOARD.DAT", pcboardDat(dir + "/USERS")},
                       {"USERS", usersFile()}};
        },
-       failure(53, 50), pcboardSys().b.substr(0, 127), tooShort("Error reading {path}", 2, -1),
-       pcboardSys().b.substr(0, 11), tooShort("Error reading {path}", 2, -1), "PCBOARD.SYS", 0,
-       {}, pcboardSys().b,
+       failure(53, 50),
+       pcboardSys().b.substr(0, 127),
+       tooShort("Error reading {path}", 2, -1),
+       pcboardSys().b.substr(0, 11),
+       tooShort("Error reading {path}", 2, -1),
+       "PCBOARD.SYS",
+       0,
+       {},
+       pcboardSys().b,
        [](const CallerInfoRecord& c) { EXPECT_EQ(c.FullName, "JOHN SMITH"); }},
 
-      {"UsersSys", DropKind::UsersSys, "USERS.SYS", ReadUsersSys, WriteUsersSys,
+      {"UsersSys",
+       DropKind::UsersSys,
+       "USERS.SYS",
+       ReadUsersSys,
+       WriteUsersSys,
        [](const std::string& dir) {
          return Files{{"PCBOARD.SYS", pcboardSys().b + "TRAILER"},
                       {"PCBOARD.DAT", pcboardDat(dir + "/USERS")},
@@ -185,20 +220,38 @@ const std::vector<Format>& formats() {
                       {"USERS", usersFile()},
                       {"USERS.SYS", users.b + "MORE"}};
        },
-       failure(53, 110), usersSys().b.substr(0, 257), failure(62, 110),
-       usersSys().b.substr(0, 11), failure(62, 110), "USERS.SYS", 0, {}, usersSys().b,
+       failure(53, 110),
+       usersSys().b.substr(0, 257),
+       failure(62, 110),
+       usersSys().b.substr(0, 11),
+       failure(62, 110),
+       "USERS.SYS",
+       0,
+       {},
+       usersSys().b,
        [](const CallerInfoRecord& c) { EXPECT_EQ(c.FullName, "GEORGINA"); }},
 
-      {"DorinfoDef", DropKind::DorinfoDef, "DORINFO1.DEF", ReadDorinfoDef, WriteDorinfoDef,
-       [](const std::string&) { return Files{{"DORINFO1.DEF", dosText(kDorinfoLines)}}; },
+      {"DorinfoDef",
+       DropKind::DorinfoDef,
+       "DORINFO1.DEF",
+       ReadDorinfoDef,
+       WriteDorinfoDef,
+       [](const std::string&) {
+         return Files{{"DORINFO1.DEF", dosText(kDorinfoLines)}};
+       },
        [](CallerInfoRecord& c) { c.SecurityLevel = 110; },  // the sysop raised it
        minutes(15, 20, 30, 0),
        [](const std::string&) {
          // Raw number lines: a blank before a non-negative number.
          return Files{{"DORINFO1.DEF", editedText(kDorinfoLines, {{11, " 110"}, {12, " 30"}})}};
        },
-       failure(53, 40), dosText(firstLines(kDorinfoLines, 11)), failure(62, 40),
-       "BBS\r\nSAM\r\nX", tooShort("Error reading {path}", 3, 12), "DORINFO1.DEF", 13,
+       failure(53, 40),
+       dosText(firstLines(kDorinfoLines, 11)),
+       failure(62, 40),
+       "BBS\r\nSAM\r\nX",
+       tooShort("Error reading {path}", 3, 12),
+       "DORINFO1.DEF",
+       13,
        {{11, "1000000000000", 11, " 2147483647", nullptr}},
        dosText(firstLines(kDorinfoLines, 12)),
        [](const CallerInfoRecord& c) {
@@ -206,14 +259,26 @@ const std::vector<Format>& formats() {
          EXPECT_EQ(c.DorinfoLine13, "");  // the first of the line ends
        }},
 
-      {"CallinfoBbs", DropKind::CallinfoBbs, "CALLINFO.BBS", ReadCallinfoBbs, WriteCallinfoBbs,
-       [](const std::string&) { return Files{{"CALLINFO.BBS", dosText(kCallinfoLines)}}; },
-       nullptr, minutes(10, 12, 30, 0),
+      {"CallinfoBbs",
+       DropKind::CallinfoBbs,
+       "CALLINFO.BBS",
+       ReadCallinfoBbs,
+       WriteCallinfoBbs,
+       [](const std::string&) {
+         return Files{{"CALLINFO.BBS", dosText(kCallinfoLines)}};
+       },
+       nullptr,
+       minutes(10, 12, 30, 0),
        [](const std::string&) {
          return Files{{"CALLINFO.BBS", editedText(kCallinfoLines, {{5, "30"}, {9, "12"}})}};
        },
-       failure(53, 20), dosText(firstLines(kCallinfoLines, 29)), failure(62, 20),
-       "JOHN SMITH\r", tooShort("Error reading {path}", 3, 12), "CALLINFO.BBS", 36,
+       failure(53, 20),
+       dosText(firstLines(kCallinfoLines, 29)),
+       failure(62, 20),
+       "JOHN SMITH\r",
+       tooShort("Error reading {path}", 3, 12),
+       "CALLINFO.BBS",
+       36,
        {{22, "70000", 22, "32767", nullptr}, {4, "level", 4, "0", nullptr}},
        dosText(firstLines(kCallinfoLines, 30)),
        [](const CallerInfoRecord& c) {
@@ -221,9 +286,16 @@ const std::vector<Format>& formats() {
          EXPECT_EQ(c.Node, 0);  // line 35 is one of the line ends
        }},
 
-      {"ChainTxt", DropKind::ChainTxt, "CHAIN.TXT", ReadChainTxt, WriteChainTxt,
-       [](const std::string&) { return Files{{"CHAIN.TXT", dosText(kChainLines)}}; },
-       nullptr, minutes(10, 12, 50, 0),
+      {"ChainTxt",
+       DropKind::ChainTxt,
+       "CHAIN.TXT",
+       ReadChainTxt,
+       WriteChainTxt,
+       [](const std::string&) {
+         return Files{{"CHAIN.TXT", dosText(kChainLines)}};
+       },
+       nullptr,
+       minutes(10, 12, 50, 0),
        [](const std::string&) {
          // Raw number lines keep their blank; times go back in seconds.
          return Files{{"CHAIN.TXT", editedText(kChainLines, {{1, " 5"},
@@ -241,8 +313,13 @@ const std::vector<Format>& formats() {
                                                              {28, " 2750.5"},
                                                              {29, " 34"}})}};
        },
-       failure(53, 130), dosText(firstLines(kChainLines, 20)), failure(62, 130),
-       "5\r\nMoney\r\nJ", failure(62, 130), "CHAIN.TXT", 30,
+       failure(53, 130),
+       dosText(firstLines(kChainLines, 20)),
+       failure(62, 130),
+       "5\r\nMoney\r\nJ",
+       failure(62, 130),
+       "CHAIN.TXT",
+       30,
        {
            {11, "99999999999", 11, " 2147483647", nullptr},
            {16, "99999999999", 0, nullptr,
@@ -252,14 +329,26 @@ const std::vector<Format>& formats() {
        dosText(kChainLines),
        [](const CallerInfoRecord& c) { EXPECT_EQ(c.LineSettings, "14400,N,8,1"); }},
 
-      {"SfdoorsDat", DropKind::SfdoorsDat, "SFDOORS.DAT", ReadSfdoorsDat, WriteSfdoorsDat,
-       [](const std::string&) { return Files{{"SFDOORS.DAT", dosText(kSfdoorsLines)}}; },
-       nullptr, minutes(10, 12, 30, 0),
+      {"SfdoorsDat",
+       DropKind::SfdoorsDat,
+       "SFDOORS.DAT",
+       ReadSfdoorsDat,
+       WriteSfdoorsDat,
+       [](const std::string&) {
+         return Files{{"SFDOORS.DAT", dosText(kSfdoorsLines)}};
+       },
+       nullptr,
+       minutes(10, 12, 30, 0),
        [](const std::string&) {
          return Files{{"SFDOORS.DAT", editedText(kSfdoorsLines, {{2, "Jane Doe"}, {7, "30"}})}};
        },
-       failure(53, 120), dosText(firstLines(kSfdoorsLines, 31)), failure(62, 120),
-       "17\r\nJane Do", failure(62, 120), "SFDOORS.DAT", 32,
+       failure(53, 120),
+       dosText(firstLines(kSfdoorsLines, 31)),
+       failure(62, 120),
+       "17\r\nJane Do",
+       failure(62, 120),
+       "SFDOORS.DAT",
+       32,
        {
            {11, "99999999999", 11, "2147483647", nullptr},
            {24, "node", 24, "0", nullptr},
@@ -267,24 +356,39 @@ const std::vector<Format>& formats() {
        dosText(kSfdoorsLines),
        [](const CallerInfoRecord& c) { EXPECT_EQ(c.City, "Springfield, IL"); }},
 
-      {"Door32Sys", DropKind::Door32Sys, "DOOR32.SYS", ReadDoor32Sys, WriteDoor32Sys,
-       [](const std::string&) { return Files{{"DOOR32.SYS", dosText(kDoor32Lines)}}; },
+      {"Door32Sys",
+       DropKind::Door32Sys,
+       "DOOR32.SYS",
+       ReadDoor32Sys,
+       WriteDoor32Sys,
+       [](const std::string&) {
+         return Files{{"DOOR32.SYS", dosText(kDoor32Lines)}};
+       },
        // The sysop raised the level: only the minutes go back.
        [](CallerInfoRecord& c) { c.SecurityLevel = 120; },
        minutes(10, 12, 30, 0),
-       [](const std::string&) { return Files{{"DOOR32.SYS", editedText(kDoor32Lines, {{9, "30"}})}}; },
-       failure(53, 140), dosText(firstLines(kDoor32Lines, 10)), failure(62, 140),
-       "2\r\n7\r\n38400", tooShort("Error reading {path}", 3, -1), "DOOR32.SYS", 11,
+       [](const std::string&) {
+         return Files{{"DOOR32.SYS", editedText(kDoor32Lines, {{9, "30"}})}};
+       },
+       failure(53, 140),
+       dosText(firstLines(kDoor32Lines, 10)),
+       failure(62, 140),
+       "2\r\n7\r\n38400",
+       tooShort("Error reading {path}", 3, -1),
+       "DOOR32.SYS",
+       11,
        {
            // Every line but the minutes goes back as the BBS wrote it.
            {8, "99999999999", 8, "99999999999",
             [](const CallerInfoRecord& c) { EXPECT_EQ(c.SecurityLevel, 2147483647); }},
-           {9, "99999", 0, nullptr, [](const CallerInfoRecord& c) { EXPECT_EQ(c.TimeLimit, 32767); }},
+           {9, "99999", 0, nullptr,
+            [](const CallerInfoRecord& c) { EXPECT_EQ(c.TimeLimit, 32767); }},
            {11, "node", 11, "node", [](const CallerInfoRecord& c) { EXPECT_EQ(c.Node, 0); }},
            {2, "4294967296", 2, "4294967296",
             [](const CallerInfoRecord& c) { EXPECT_EQ(c.Door32Handle, 2147483647); }},
            // A comm type of no meaning has no line: a local session.
-           {1, "telnet", 1, "telnet", [](const CallerInfoRecord& c) { EXPECT_EQ(c.ConnectSpeed, "LOCAL"); }},
+           {1, "telnet", 1, "telnet",
+            [](const CallerInfoRecord& c) { EXPECT_EQ(c.ConnectSpeed, "LOCAL"); }},
            {1, "9", 1, "9", [](const CallerInfoRecord& c) { EXPECT_EQ(c.ConnectSpeed, "LOCAL"); }},
        },
        dosText(kDoor32Lines),

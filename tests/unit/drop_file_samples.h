@@ -13,58 +13,58 @@ namespace drop_file_test {
 
 // DOOR.SYS, with some blanks and leading zeros.
 inline const std::vector<std::string> kDoorSysLines = {
-    "COM2:",               // 1
-    "14400 ",              // 2
-    "8",                   // 3
-    " 1",                  // 4
-    "19200",               // 5
-    "Y",                   // 6
-    "N",                   // 7
-    "Y",                   // 8
-    "Y",                   // 9
-    "  JOHN Q PUBLIC  ",   // 10
-    "SPRINGFIELD, IL",     // 11
-    "217-555-0142",        // 12
-    "217-555-0199",        // 13
-    "SECRET",              // 14
-    "110",                 // 15
-    " 0042",               // 16
-    "07/04/93",            // 17
-    "3600",                // 18
-    "45",                  // 19
-    "GR",                  // 20
-    "24",                  // 21
-    "N",                   // 22
-    "1,2,5",               // 23
-    "5",                   // 24
-    "12/31/99",            // 25
-    "17",                  // 26
-    "Z",                   // 27
-    "12",                  // 28
-    "34",                  // 29
-    "150.5",               // 30
-    "2048",                // 31
-    "01/15/60",            // 32
-    "C:\\BBS\\MAIN",       // 33
-    "C:\\BBS\\GEN",        // 34
-    "Sysop Sam",           // 35
-    "JQP",                 // 36
-    "02:00",               // 37
-    "Y",                   // 38
-    "Y",                   // 39
-    "N",                   // 40
-    "7",                   // 41
-    "0",                   // 42
-    "07/01/93",            // 43
-    "21:05",               // 44
-    "18:30",               // 45
-    "9999",                // 46
-    "3",                   // 47
-    "1500",                // 48
-    "2750.25",             // 49
-    "Likes stocks, a lot", // 50
-    "4",                   // 51
-    "12",                  // 52
+    "COM2:",                // 1
+    "14400 ",               // 2
+    "8",                    // 3
+    " 1",                   // 4
+    "19200",                // 5
+    "Y",                    // 6
+    "N",                    // 7
+    "Y",                    // 8
+    "Y",                    // 9
+    "  JOHN Q PUBLIC  ",    // 10
+    "SPRINGFIELD, IL",      // 11
+    "217-555-0142",         // 12
+    "217-555-0199",         // 13
+    "SECRET",               // 14
+    "110",                  // 15
+    " 0042",                // 16
+    "07/04/93",             // 17
+    "3600",                 // 18
+    "45",                   // 19
+    "GR",                   // 20
+    "24",                   // 21
+    "N",                    // 22
+    "1,2,5",                // 23
+    "5",                    // 24
+    "12/31/99",             // 25
+    "17",                   // 26
+    "Z",                    // 27
+    "12",                   // 28
+    "34",                   // 29
+    "150.5",                // 30
+    "2048",                 // 31
+    "01/15/60",             // 32
+    "C:\\BBS\\MAIN",        // 33
+    "C:\\BBS\\GEN",         // 34
+    "Sysop Sam",            // 35
+    "JQP",                  // 36
+    "02:00",                // 37
+    "Y",                    // 38
+    "Y",                    // 39
+    "N",                    // 40
+    "7",                    // 41
+    "0",                    // 42
+    "07/01/93",             // 43
+    "21:05",                // 44
+    "18:30",                // 45
+    "9999",                 // 46
+    "3",                    // 47
+    "1500",                 // 48
+    "2750.25",              // 49
+    "Likes stocks, a lot",  // 50
+    "4",                    // 51
+    "12",                   // 52
 };
 
 inline const std::vector<std::string> kUserinfoLines = {
@@ -76,9 +76,9 @@ inline const std::vector<std::string> kUserinfoLines = {
     "09:15:30",  // 6
     "x",         // 7
     "60",        // 8
-    "9",  "10", "11", "12", "13", "14",
-    "JD",        // 15
-    "16", "17", "18",
+    "9",        "10", "11", "12", "13", "14",
+    "JD",  // 15
+    "16",       "17", "18",
 };
 
 inline const std::vector<std::string> kDorinfoLines = {
@@ -98,42 +98,42 @@ inline const std::vector<std::string> kDorinfoLines = {
 };
 
 inline const std::vector<std::string> kCallinfoLines = {
-    "JOHN SMITH",        // 1 full name
-    "3",                 // 2 speed code: 9600
-    "SPRINGFIELD, IL",   // 3 city
-    "100",               // 4 security level
-    "45",                // 5 minutes left
-    "COLOR",             // 6 graphics
-    "SECRET",            // 7 password
-    "17",                // 8 user record
-    "5",                 // 9 minutes used
-    "0",                 // 10
-    "21:05  12-20-93",   // 11 logon time first
-    "12-20-93",          // 12
-    "3",                 // 13 files today
-    "2048",              // 14 daily limit K
-    "150.5",             // 15 K today
-    "0",                 // 16
-    "217-555-0142",      // 17 home phone
-    "12/19/93",          // 18 last call
-    "N",                 // 19 expert
-    "Z",                 // 20 protocol
-    "12/01/93",          // 21 last scan
-    "42",                // 22 times on
-    "24",                // 23 page length
-    "0",                 // 24
-    "12",                // 25 uploads
-    "34",                // 26 downloads
-    "1",                 // 27
-    "REMOTE",            // 28
-    "COM2:",             // 29 port
-    "01/15/60",          // 30 birth date
-    "19200",             // 31 port speed
-    "0",                 // 32
-    "V.42BIS/MNP",       // 33 modem link
-    "0",                 // 34
-    "2",                 // 35 node
-    "0",                 // 36
+    "JOHN SMITH",       // 1 full name
+    "3",                // 2 speed code: 9600
+    "SPRINGFIELD, IL",  // 3 city
+    "100",              // 4 security level
+    "45",               // 5 minutes left
+    "COLOR",            // 6 graphics
+    "SECRET",           // 7 password
+    "17",               // 8 user record
+    "5",                // 9 minutes used
+    "0",                // 10
+    "21:05  12-20-93",  // 11 logon time first
+    "12-20-93",         // 12
+    "3",                // 13 files today
+    "2048",             // 14 daily limit K
+    "150.5",            // 15 K today
+    "0",                // 16
+    "217-555-0142",     // 17 home phone
+    "12/19/93",         // 18 last call
+    "N",                // 19 expert
+    "Z",                // 20 protocol
+    "12/01/93",         // 21 last scan
+    "42",               // 22 times on
+    "24",               // 23 page length
+    "0",                // 24
+    "12",               // 25 uploads
+    "34",               // 26 downloads
+    "1",                // 27
+    "REMOTE",           // 28
+    "COM2:",            // 29 port
+    "01/15/60",         // 30 birth date
+    "19200",            // 31 port speed
+    "0",                // 32
+    "V.42BIS/MNP",      // 33 modem link
+    "0",                // 34
+    "2",                // 35 node
+    "0",                // 36
 };
 
 inline const std::vector<std::string> kChainLines = {
@@ -153,8 +153,8 @@ inline const std::vector<std::string> kChainLines = {
     "1",                  // 14 ANSI
     "1",                  // 15 remote
     "3600",               // 16 seconds left
-    "C:\\BBS\\GFILES\\", // 17
-    "C:\\BBS\\DATA\\",   // 18
+    "C:\\BBS\\GFILES\\",  // 17
+    "C:\\BBS\\DATA\\",    // 18
     "931220.LOG",         // 19
     "14400",              // 20 speed
     "1",                  // 21 port
@@ -178,7 +178,7 @@ inline const std::vector<std::string> kSfdoorsLines = {
     "2",                // 6 port
     "45",               // 7 minutes left
     "100",              // 8
-    "C:\\BBS\\",         // 9
+    "C:\\BBS\\",        // 9
     "TRUE",             // 10 ANSI
     "50",               // 11 security level
     "3",                // 12 uploads
@@ -189,7 +189,7 @@ inline const std::vector<std::string> kSfdoorsLines = {
     "FALSE",            // 17
     "FALSE",            // 18
     "1",                // 19
-    "C:\\BBS\\FILES",    // 20
+    "C:\\BBS\\FILES",   // 20
     "TRUE",             // 21 error-correcting
     "FALSE",            // 22
     "0",                // 23
@@ -258,7 +258,7 @@ struct Bytes {
 inline Bytes pcboardSys() {
   Bytes r(128);
   r.text(0, "-1").text(2, " 0").text(4, "-1").text(6, " 0");  // display, printer, bell, alarm
-  r.text(8, " ").text(9, "-1").text(11, "Y").text(12, "A");  // sysop flag, EC, graphics, chat
+  r.text(8, " ").text(9, "-1").text(11, "Y").text(12, "A");   // sysop flag, EC, graphics, chat
   r.text(13, "19200").text(18, "14400").int16(23, 17);
   r.padded(25, 15, "JOHN").padded(40, 12, "SECRET");
   r.int16(52, 21 * 60 + 5).int16(54, 0).text(56, "21:05").int16(63, 100);

@@ -38,7 +38,8 @@ class NodeDir : public ::testing::Test {
   }
   std::set<std::string> Names() const {
     std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir_)) names.insert(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(dir_))
+      names.insert(entry.path().filename().string());
     return names;
   }
 
@@ -70,8 +71,10 @@ TEST_F(NodeDir, EveryLeftoverOfAKilledWriteBackGoesWithTheNextStart) {
     RemoveDropFileTemporaries(DropKind::DoorSys, Path("DOOR.SYS"));
     EXPECT_EQ(Names(), std::set<std::string>{"DOOR.SYS"});
   }
-  std::printf("[ figures  ] %d kills during the write-back, %d left a temporary; none after the next start\n",
-              kills, leftOver);
+  std::printf(
+      "[ figures  ] %d kills during the write-back, %d left a temporary; none after the next "
+      "start\n",
+      kills, leftOver);
   EXPECT_GT(leftOver, 0);
 }
 
@@ -112,15 +115,24 @@ TEST_F(NodeDir, OnlyTheTemporariesOfProcessesThatAreGoneAreRemoved) {
     std::set<std::string> present;
     std::set<std::string> kept;
   } cases[] = {
-      {"DOOR.SYS", DropKind::DoorSys, "DOOR.SYS",
-       {"DOOR.SYS", ".DOOR.SYS." + gone + ".6.tmp", ".door.sys." + gone + ".1.tmp", ".DOOR.SYS." + alive + ".2.tmp",
-        ".DOOR.SYS.x.1.tmp", ".CHAIN.TXT." + gone + ".1.tmp"},
-       {"DOOR.SYS", ".DOOR.SYS." + alive + ".2.tmp", ".DOOR.SYS.x.1.tmp", ".CHAIN.TXT." + gone + ".1.tmp"}},
-      {"USERINFO.DAT: the DOOR.SYS beside it", DropKind::UserinfoDat, "USERINFO.DAT",
-       {"USERINFO.DAT", "DOOR.SYS", ".DOOR.SYS." + gone + ".3.tmp", ".USERINFO.DAT." + alive + ".1.tmp"},
+      {"DOOR.SYS",
+       DropKind::DoorSys,
+       "DOOR.SYS",
+       {"DOOR.SYS", ".DOOR.SYS." + gone + ".6.tmp", ".door.sys." + gone + ".1.tmp",
+        ".DOOR.SYS." + alive + ".2.tmp", ".DOOR.SYS.x.1.tmp", ".CHAIN.TXT." + gone + ".1.tmp"},
+       {"DOOR.SYS", ".DOOR.SYS." + alive + ".2.tmp", ".DOOR.SYS.x.1.tmp",
+        ".CHAIN.TXT." + gone + ".1.tmp"}},
+      {"USERINFO.DAT: the DOOR.SYS beside it",
+       DropKind::UserinfoDat,
+       "USERINFO.DAT",
+       {"USERINFO.DAT", "DOOR.SYS", ".DOOR.SYS." + gone + ".3.tmp",
+        ".USERINFO.DAT." + alive + ".1.tmp"},
        {"USERINFO.DAT", "DOOR.SYS", ".USERINFO.DAT." + alive + ".1.tmp"}},
-      {"USERS.SYS and the PCBOARD.SYS beside it", DropKind::UsersSys, "USERS.SYS",
-       {"USERS.SYS", "PCBOARD.SYS", ".USERS.SYS." + gone + ".1.tmp", ".PCBOARD.SYS." + gone + ".2.tmp"},
+      {"USERS.SYS and the PCBOARD.SYS beside it",
+       DropKind::UsersSys,
+       "USERS.SYS",
+       {"USERS.SYS", "PCBOARD.SYS", ".USERS.SYS." + gone + ".1.tmp",
+        ".PCBOARD.SYS." + gone + ".2.tmp"},
        {"USERS.SYS", "PCBOARD.SYS"}},
   };
   for (const Case& c : cases) {

@@ -2,11 +2,10 @@
 // failure with their module's position, the report on the local screen, the
 // error log VANTORY.ERR, and the big letters of the banner.
 #include "door/error_report.h"
-#include "door/error_text.h"
 
 #include <gtest/gtest.h>
-#include <syslog.h>
 #include <sys/stat.h>
+#include <syslog.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -19,6 +18,7 @@
 
 #include "caller_line.h"
 #include "door/door.h"
+#include "door/error_text.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/system_calls.h"
@@ -69,11 +69,13 @@ TEST(ErrorText, TableAndUndefinedNumbers) {
     int number;
     const char* text;
   } cases[] = {
-      {1, "NEXT without FOR"},        {6, "Overflow"},         {11, "Division by Zero"},
-      {53, "File not found"},         {61, "Disk Full"},       {62, "Input Past End"},
-      {68, "Device unavailable"},     {75, "Path/File access error"},
-      {76, "Path not found"},         {8, "Undefined error"},  {0, "Undefined error"},
-      {-53, "Undefined error"},       {77, "Undefined error"},
+      {1, "NEXT without FOR"},    {6, "Overflow"},
+      {11, "Division by Zero"},   {53, "File not found"},
+      {61, "Disk Full"},          {62, "Input Past End"},
+      {68, "Device unavailable"}, {75, "Path/File access error"},
+      {76, "Path not found"},     {8, "Undefined error"},
+      {0, "Undefined error"},     {-53, "Undefined error"},
+      {77, "Undefined error"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.number);
@@ -90,8 +92,7 @@ TEST(ErrorLogLine, NumbersStandBetweenBlanks) {
   } cases[] = {
       {"drop file missing", 53, 30, "Vantory: ERROR #  53  in Line 30  ON 12-20-1993 AT 21:05:44"},
       {"game failure", 8, 0, "Vantory: ERROR #  8  in Line 0  ON 12-20-1993 AT 21:05:44"},
-      {"output step", 61, 22222,
-       "Vantory: ERROR #  61  in Line 22222  ON 12-20-1993 AT 21:05:44"},
+      {"output step", 61, 22222, "Vantory: ERROR #  61  in Line 22222  ON 12-20-1993 AT 21:05:44"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -154,9 +155,9 @@ TEST_F(ReportErrorTest, TwoFailuresLeaveTwoLinesOldestFirst) {
   EXPECT_TRUE(EndsProgram([] { ReportError(53, 30); }));
   ResetDoorTerminal();
   EXPECT_TRUE(EndsProgram([] { ReportError(61, 0); }));
-  EXPECT_TRUE(std::regex_match(
-      Log(), std::regex(std::string(R"(Vantory: ERROR #  53  in Line 30 )") + kStamp +
-                        R"(Vantory: ERROR #  61  in Line 0 )" + kStamp)))
+  EXPECT_TRUE(
+      std::regex_match(Log(), std::regex(std::string(R"(Vantory: ERROR #  53  in Line 30 )") +
+                                         kStamp + R"(Vantory: ERROR #  61  in Line 0 )" + kStamp)))
       << Log();
 }
 
@@ -200,7 +201,8 @@ class StderrOnFullDisk {
     std::string text;
     char chunk[512];
     ssize_t got;
-    while ((got = read(ends_[0], chunk, sizeof chunk)) > 0) text.append(chunk, static_cast<size_t>(got));
+    while ((got = read(ends_[0], chunk, sizeof chunk)) > 0)
+      text.append(chunk, static_cast<size_t>(got));
     return text;
   }
 
@@ -228,7 +230,8 @@ TEST_F(ReportErrorTest, ALineTheDiskHasNoRoomForGoesToTheSystemLogAndStandardErr
       R"(Vantory: ERROR #  61  in Line 4470  ON \d\d-\d\d-\d{4} AT \d\d:\d\d:\d\d \(not logged in VANTORY.ERR: Disk Full\))";
   EXPECT_TRUE(std::regex_match(text, std::regex(line + "\n"))) << text;
   ASSERT_EQ(systemLog.size(), 1u);
-  EXPECT_TRUE(std::regex_match(systemLog[0], std::regex(std::to_string(LOG_ERR) + " " + line))) << systemLog[0];
+  EXPECT_TRUE(std::regex_match(systemLog[0], std::regex(std::to_string(LOG_ERR) + " " + line)))
+      << systemLog[0];
   EXPECT_EQ(Log(), "");
 }
 
@@ -241,7 +244,8 @@ TEST_F(ReportErrorTest, NothingGoesToStandardErrorWithTheCallerOnStdio) {
   DoorOptions = DoorOptionsRecord{};
   EXPECT_EQ(disk.Stderr(), "");
   ASSERT_EQ(systemLog.size(), 1u);
-  EXPECT_NE(systemLog[0].find("Vantory: ERROR #  61  in Line 4470  ON "), std::string::npos) << systemLog[0];
+  EXPECT_NE(systemLog[0].find("Vantory: ERROR #  61  in Line 4470  ON "), std::string::npos)
+      << systemLog[0];
   EXPECT_EQ(Log(), "");
 }
 
@@ -332,7 +336,8 @@ TEST(BigText, ErrorBannerCellsFollowTheFont) {
 TEST(BigText, GivenBlockAndEmptyText) {
   ConsoleReset();
   BigText("", "", 1, 1, 12);
-  for (int row = 1; row <= kConsoleRows; ++row) EXPECT_EQ(ConsoleRowText(row), std::string(80, ' '));
+  for (int row = 1; row <= kConsoleRows; ++row)
+    EXPECT_EQ(ConsoleRowText(row), std::string(80, ' '));
 
   BigText("I", "*", 3, 70, 0x1E);
   const unsigned char* glyph = ConsoleFontGlyph('I');

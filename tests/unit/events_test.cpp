@@ -11,14 +11,14 @@
 #include <string>
 
 #include "caller_line.h"
-#include "support/fake_clock.h"
-#include "support/poll_counter.h"
 #include "door/door.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/serial.h"
 #include "platform/wait.h"
+#include "support/fake_clock.h"
+#include "support/poll_counter.h"
 
 namespace {
 

@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "caller_line.h"
-#include "support/fake_clock.h"
 #include "door/door.h"
 #include "dropfiles/drop_files.h"
 #include "platform/console.h"
@@ -25,6 +24,7 @@
 #include "platform/keyboard.h"
 #include "platform/serial.h"
 #include "records/session_times.h"
+#include "support/fake_clock.h"
 
 namespace {
 
@@ -36,11 +36,16 @@ TEST(ClosingIndent, HalfGoesToTheEvenNeighbour) {
     size_t length;
     int indent;
   } cases[] = {
-      {"the door's own name (26.5)", 27, 26}, {"even remainder", 26, 27},
-      {"27.5 rounds up", 25, 28},             {"25.5 rounds down", 29, 26},
-      {"78 characters", 78, 1},               {"longer text measured as 78", 120, 1},
-      {"79 characters", 79, 1},               {"empty", 0, 40},
-      {"39.5", 1, 40},                        {"38.5", 3, 38},
+      {"the door's own name (26.5)", 27, 26},
+      {"even remainder", 26, 27},
+      {"27.5 rounds up", 25, 28},
+      {"25.5 rounds down", 29, 26},
+      {"78 characters", 78, 1},
+      {"longer text measured as 78", 120, 1},
+      {"79 characters", 79, 1},
+      {"empty", 0, 40},
+      {"39.5", 1, 40},
+      {"38.5", 3, 38},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -91,12 +96,12 @@ class DoorExitTest : public ::testing::Test {
 std::string Blanks(size_t n) { return std::string(n, ' '); }
 
 TEST_F(DoorExitTest, ClosingMessagesOnlyForY) {
-  const std::string ansi =
-      "\r\n\r\n" + Esc("[3;1f") + Esc("[1;33;40m") + Blanks(26) + "Thank you for using " +
-      Esc("[1;31;40m") + "Tickora" + Esc("[0m") + Esc("[1;33;40m") + "\r\n" + "\r\n" +
-      Esc("[5;1f") + Esc("[1;36;40m") + Blanks(22) + "Please wait while " + Esc("[1;35;40m") +
-      "Test BBS" + Esc("[0m") + Esc("[1;36;40m") + " reloads." + Esc("[5;60f") +
-      Esc("[1;37;40m") + " " + "\r\n" + "\r\n\r\n" + Esc("[0m");
+  const std::string ansi = "\r\n\r\n" + Esc("[3;1f") + Esc("[1;33;40m") + Blanks(26) +
+                           "Thank you for using " + Esc("[1;31;40m") + "Tickora" + Esc("[0m") +
+                           Esc("[1;33;40m") + "\r\n" + "\r\n" + Esc("[5;1f") + Esc("[1;36;40m") +
+                           Blanks(22) + "Please wait while " + Esc("[1;35;40m") + "Test BBS" +
+                           Esc("[0m") + Esc("[1;36;40m") + " reloads." + Esc("[5;60f") +
+                           Esc("[1;37;40m") + " " + "\r\n" + "\r\n\r\n" + Esc("[0m");
   const std::string plain = "\r\n\r\n" + Blanks(26) + "Thank you for using Tickora\r\n\r\n" +
                             Blanks(22) + "Please wait while Test BBS reloads. \r\n\r\n\r\n";
   struct Case {
@@ -186,9 +191,9 @@ TEST_F(DoorExitTest, AFailedWriteIsReported) {
   for (int i = 0; i < 4; ++i) ConsolePushKey("x");
   Exit("N");
   const std::string log = readFile(dir_ / "VANTORY.ERR");
-  EXPECT_TRUE(std::regex_match(
-      log, std::regex(R"(Vantory: ERROR #  76  in Line 0  ON \d\d-\d\d-\d{4} AT )"
-                      R"(\d\d:\d\d:\d\d\r\n)")))
+  EXPECT_TRUE(
+      std::regex_match(log, std::regex(R"(Vantory: ERROR #  76  in Line 0  ON \d\d-\d\d-\d{4} AT )"
+                                       R"(\d\d:\d\d:\d\d\r\n)")))
       << log;
   const std::string screen = Screen();
   EXPECT_NE(screen.find("Path not found  Aborting......."), std::string::npos) << screen;

@@ -59,7 +59,9 @@ std::string Printable(const std::string& bytes) {
 
 constexpr const char* kStamp = R"(  ON \d\d-\d\d-\d{4} AT \d\d:\d\d:\d\d\r\n)";
 
-std::string failedLine(int errorNumber) { return "Sorry, it failed: " + FailureWhy(errorNumber) + "."; }
+std::string failedLine(int errorNumber) {
+  return "Sorry, it failed: " + FailureWhy(errorNumber) + ".";
+}
 
 class NoticeTest : public ::testing::Test {
  protected:
@@ -94,7 +96,11 @@ class NoticeTest : public ::testing::Test {
   static std::string doorSys() {
     std::string text;
     for (int line = 1; line <= 52; ++line) {
-      const char* value = line == 1 ? "COM1:" : line == 2 ? "38400" : line == 10 ? "John Tester" : line == 19 ? "60" : "0";
+      const char* value = line == 1    ? "COM1:"
+                          : line == 2  ? "38400"
+                          : line == 10 ? "John Tester"
+                          : line == 19 ? "60"
+                                       : "0";
       text += std::string(value) + "\r\n";
     }
     return text;
@@ -104,9 +110,9 @@ class NoticeTest : public ::testing::Test {
   char savedCwd_[4096];
 };
 
-const std::string kGoodbye =
-    "\r\n\r\n" + std::string(26, ' ') + "Thank you for using Tickora\r\n\r\n" + std::string(22, ' ') +
-    "Please wait while Test BBS reloads. \r\n\r\n\r\n";
+const std::string kGoodbye = "\r\n\r\n" + std::string(26, ' ') +
+                             "Thank you for using Tickora\r\n\r\n" + std::string(22, ' ') +
+                             "Please wait while Test BBS reloads. \r\n\r\n\r\n";
 
 TEST_F(NoticeTest, AFailureUnderANoticeIsToldFirstThenTheDropFileGoesBack) {
   struct Case {
@@ -117,7 +123,8 @@ TEST_F(NoticeTest, AFailureUnderANoticeIsToldFirstThenTheDropFileGoesBack) {
     bool writtenBack;
   } cases[] = {
       {"no notice: the sysop's report alone", false, true, "", false},
-      {"a notice", true, true, "\r\nSorry, it failed: no space is left on the disk.\r\n" + kGoodbye, true},
+      {"a notice", true, true, "\r\nSorry, it failed: no space is left on the disk.\r\n" + kGoodbye,
+       true},
       {"a notice before the drop file was read whole", true, false,
        "\r\nSorry, it failed: no space is left on the disk.\r\n", false},
   };
@@ -140,8 +147,9 @@ TEST_F(NoticeTest, AFailureUnderANoticeIsToldFirstThenTheDropFileGoesBack) {
       EXPECT_TRUE(EndsProgram([] { ReportError(61, 0); }));
     }
     EXPECT_EQ(Printable(line.Received()), Printable(c.sent));
-    EXPECT_TRUE(std::regex_match(readFile("VANTORY.ERR"),
-                                 std::regex(std::string("Vantory: ERROR #  61  in Line 0") + kStamp)))
+    EXPECT_TRUE(
+        std::regex_match(readFile("VANTORY.ERR"),
+                         std::regex(std::string("Vantory: ERROR #  61  in Line 0") + kStamp)))
         << readFile("VANTORY.ERR");
     EXPECT_EQ(readFile("DOOR.SYS") != doorSys(), c.writtenBack);
   }
@@ -152,7 +160,9 @@ TEST_F(NoticeTest, TheInnermostNoticeCounts) {
   NoteDropFileRead();
   CallerLine line;
   CallerNotice outer([](int) { return std::string("outer"); });
-  { CallerNotice inner([](int) { return std::string("inner"); }); }
+  {
+    CallerNotice inner([](int) { return std::string("inner"); });
+  }
   EXPECT_TRUE(EndsProgram([] { ReportError(57, 0); }));
   EXPECT_EQ(line.Received().substr(0, 9), "\r\nouter\r\n");
 }
@@ -203,11 +213,13 @@ TEST_F(NoticeTest, AnUnplannedExceptionIsCaughtAtTheTop) {
     NoteDropFileRead();
     CallerLine line;
     EXPECT_EQ(RunDoorProgram(c.session), kDoorFailedExitCode);
-    EXPECT_EQ(Printable(line.Received()), Printable(std::string("\r\n") + kDoorFailedLine + "\r\n" + kGoodbye));
-    EXPECT_TRUE(std::regex_match(readFile("VANTORY.ERR"),
-                                 std::regex(std::string("Vantory: node 0: the door failed on an exception nothing "
-                                                        "planned for: ") +
-                                            c.logged + kStamp)))
+    EXPECT_EQ(Printable(line.Received()),
+              Printable(std::string("\r\n") + kDoorFailedLine + "\r\n" + kGoodbye));
+    EXPECT_TRUE(std::regex_match(
+        readFile("VANTORY.ERR"),
+        std::regex(std::string("Vantory: node 0: the door failed on an exception nothing "
+                               "planned for: ") +
+                   c.logged + kStamp)))
         << readFile("VANTORY.ERR");
     EXPECT_NE(readFile("DOOR.SYS"), doorSys());
   }
@@ -243,8 +255,8 @@ TEST_F(NoticeTest, WaitingForTheLockEndsOnAHangUpOrAtTheCallersLimits) {
          CallerInfo.TimeLimit = 11;  // 10 minutes in the door, 1 left
        },
        "\r\nSorry, but your time has expired!"},
-      {"the caller has been idle past the limit", [] { LastActivity = 14 * 3600.0f + 20 * 60 - 300; },
-       "\r\n\r\n" },
+      {"the caller has been idle past the limit",
+       [] { LastActivity = 14 * 3600.0f + 20 * 60 - 300; }, "\r\n\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -270,7 +282,8 @@ TEST_F(NoticeTest, WaitingForTheLockEndsOnAHangUpOrAtTheCallersLimits) {
     const std::string sent = line.Received();
     EXPECT_EQ(Printable(sent.substr(0, std::string(c.sent).size())), Printable(c.sent));
     if (std::string(c.what) == "the caller has been idle past the limit") {
-      EXPECT_NE(sent.find("Keyboard timeout after 4.0 minutes . . ."), std::string::npos) << Printable(sent);
+      EXPECT_NE(sent.find("Keyboard timeout after 4.0 minutes . . ."), std::string::npos)
+          << Printable(sent);
     }
     EXPECT_NE(readFile("DOOR.SYS"), doorSys());
     std::ofstream("DOOR.SYS", std::ios::binary) << doorSys();

@@ -1,7 +1,6 @@
 // DOS-style files in a scratch directory: case-insensitive lookup, DOS text,
 // atomic replacement under a full disk, records, and the error numbers.
 #include "platform/files.h"
-#include "platform/system_calls.h"
 
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -14,6 +13,8 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include "platform/system_calls.h"
 
 namespace {
 
@@ -136,7 +137,10 @@ TEST(DosText, SplitsLinesAsDosLineInputDoes) {
       {"empty lines kept", "\r\n\r\nx\r\n\r\n", {"", "", "x", ""}},
       {"CR CR LF is a line and an empty line", "a\r\r\n", {"a", ""}},
       {"LF CR is two line ends", "a\n\rb", {"a", "", "b"}},
-      {"Ctrl-Z ends the text", "one\r\ntwo\r\n\x1A" "after\r\n", {"one", "two"}},
+      {"Ctrl-Z ends the text",
+       "one\r\ntwo\r\n\x1A"
+       "after\r\n",
+       {"one", "two"}},
       {"Ctrl-Z inside a line", "one\r\ntw\x1Ao\r\n", {"one", "tw"}},
       {"empty", "", {}},
       {"only Ctrl-Z", "\x1A", {}},
@@ -277,17 +281,29 @@ TEST_F(ScratchDir, AnInterruptedReplacementIsMadeAgain) {
     void (*install)();
     bool appendMakesIt;
   } cases[] = {
-      {"write", [] { Sys().write = [](int fd, const void* d, size_t n) -> ssize_t { return interrupts() ? -1 : write(fd, d, n); }; },
+      {"write",
+       [] {
+         Sys().write = [](int fd, const void* d, size_t n) -> ssize_t {
+           return interrupts() ? -1 : write(fd, d, n);
+         };
+       },
        true},
       {"fsync", [] { Sys().fsync = [](int fd) { return interrupts() ? -1 : fsync(fd); }; }, false},
-      {"rename", [] { Sys().rename = [](const char* a, const char* b) { return interrupts() ? -1 : rename(a, b); }; },
+      {"rename",
+       [] {
+         Sys().rename = [](const char* a, const char* b) {
+           return interrupts() ? -1 : rename(a, b);
+         };
+       },
        false},
-      {"close", [] {
+      {"close",
+       [] {
          Sys().close = [](int fd) {
            const int result = close(fd);
            return interrupts() ? -1 : result;
          };
-       }, true},
+       },
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -99,7 +99,8 @@ std::string doorSys(const std::string& caller) {
 }
 
 std::vector<Step> trade(const std::string& command, int stock, int count) {
-  const std::string prompt = command == "b" ? "Enter Stock Number To Buy (0 = Exit)" : "Enter Stock Number To Sell (0 = Exit)";
+  const std::string prompt = command == "b" ? "Enter Stock Number To Buy (0 = Exit)"
+                                            : "Enter Stock Number To Sell (0 = Exit)";
   return {{"<Q>uit", command},
           {prompt, std::to_string(stock) + "\r"},
           {"Enter Number Shares Of ", std::to_string(count) + "\r"},
@@ -120,8 +121,9 @@ Scenario newInvestor() {
   Scenario s{"a new investor", "Nina Newcomer", true, {}, doorSys("Nina Newcomer"), {}, {}};
   s.start = {{"stock.dat", startingMarket()},
              {"Users.Dat", recordBytes(edsRecord())},
-             {"Tickora.BUL", dosText({"Tickora.BLT", " 130 ,Ann", " 110 ,Flo", " 90 ,Gus", " 0 ,NO NAME", " 0 ,NO NAME",
-                                      " 0 ,NO NAME", " 0 ,NO NAME", " 0 ,NO NAME", " 0 ,NO NAME", " 0 ,NO NAME"})},
+             {"Tickora.BUL", dosText({"Tickora.BLT", " 130 ,Ann", " 110 ,Flo", " 90 ,Gus",
+                                      " 0 ,NO NAME", " 0 ,NO NAME", " 0 ,NO NAME", " 0 ,NO NAME",
+                                      " 0 ,NO NAME", " 0 ,NO NAME", " 0 ,NO NAME"})},
              {"TICKORA.CLR", "Welcome to the market.\r\n"}};
   s.script = {{"to Continue", "\r"}, {"to Continue", "\r"}};
   for (const auto& steps : {trade("b", 1, 10), trade("s", 1, 4), trade("b", 3, 5)}) {
@@ -141,7 +143,8 @@ Scenario returningPlayer() {
   s.newInvestor = false;
   s.dropFile = doorSys("Ed Returning");
   s.script = {{"to Continue", "\r"}, {"to Continue", "\r"}, {"to Continue", "\r"}};
-  for (const auto& steps : {trade("b", 2, 3), trade("s", 1, 20)}) s.script.insert(s.script.end(), steps.begin(), steps.end());
+  for (const auto& steps : {trade("b", 2, 3), trade("s", 1, 20)})
+    s.script.insert(s.script.end(), steps.begin(), steps.end());
   s.trades = {{TradeSide::Buy, 2, 3, 16}, {TradeSide::Sell, 1, 20, 13}};
   s.script.push_back({"<Q>uit", "q"});
   s.script.push_back({"Would you like to see the Top Ten List?", "n"});
@@ -176,7 +179,8 @@ struct Tally {
   std::map<std::string, int> outcomes;
   void Print(const char* kind) const {
     std::cout << "[ faults   ] " << kind << ": " << runs << " runs;";
-    for (const auto& [outcome, count] : outcomes) std::cout << " " << count << " " << outcome << ";";
+    for (const auto& [outcome, count] : outcomes)
+      std::cout << " " << count << " " << outcome << ";";
     std::cout << "\n";
   }
 };
@@ -239,7 +243,8 @@ class GameFaults : public ::testing::Test {
   std::string Examine(const Job& job, const RunResult& run, const RunDirectory& dir, Tally& tally) {
     const Scenario& s = *job.scenario;
     const Baseline& b = *job.baseline;
-    if (!run.EndedWithZero()) return "did not end with code 0 (status " + std::to_string(run.status) + ")";
+    if (!run.EndedWithZero())
+      return "did not end with code 0 (status " + std::to_string(run.status) + ")";
     const Files raw = dir.DoorFiles();
     const std::string drop = ReadAll(dir.node() + "/DOOR.SYS");
     const bool journalLeft = raw.count(kSharedJournalFile) != 0;
@@ -250,7 +255,9 @@ class GameFaults : public ::testing::Test {
     }
     const Files recovered = Recover(dir);
     problem = Check(s, b, job.fault, run, recovered, drop, tally, true);
-    return problem.empty() ? "" : std::string(journalLeft ? "journal left; " : "") + "after the next start: " + problem;
+    return problem.empty() ? ""
+                           : std::string(journalLeft ? "journal left; " : "") +
+                                 "after the next start: " + problem;
   }
 
   // Whether the market and the player's record are what some of the visit's
@@ -327,11 +334,13 @@ class GameFaults : public ::testing::Test {
     return "the market and the record are not what any of the visit's trades leave";
   }
 
-  std::string Check(const Scenario& s, const Baseline& b, const FaultSpec& fault, const RunResult& run, const Files& files,
-                    const std::string& drop, Tally& tally, bool count) {
+  std::string Check(const Scenario& s, const Baseline& b, const FaultSpec& fault,
+                    const RunResult& run, const Files& files, const std::string& drop, Tally& tally,
+                    bool count) {
     // Names: the starting ones and the saved ones; no temporary, no journal.
     for (const auto& [name, bytes] : files) {
-      if (s.start.count(name) == 0 && b.files.count(name) == 0 && name != "VANTORY.ERR" && name != "VANTORY.LCK") {
+      if (s.start.count(name) == 0 && b.files.count(name) == 0 && name != "VANTORY.ERR" &&
+          name != "VANTORY.LCK") {
         return "left " + name;
       }
     }
@@ -340,8 +349,10 @@ class GameFaults : public ::testing::Test {
       const auto was = s.start.find(name);
       const auto saved = b.files.find(name);
       const bool present = now != files.end();
-      if (present == (saved != b.files.end()) && (!present || now->second == saved->second)) return "saved";
-      if (present == (was != s.start.end()) && (!present || now->second == was->second)) return "as it was";
+      if (present == (saved != b.files.end()) && (!present || now->second == saved->second))
+        return "saved";
+      if (present == (was != s.start.end()) && (!present || now->second == was->second))
+        return "as it was";
       return "neither";
     };
     // The ending's files go together, all saved or none: the top-ten files
@@ -351,9 +362,12 @@ class GameFaults : public ::testing::Test {
     for (const std::string& name : ending) {
       const std::string state = stateOf(name);
       if (state == "neither") return name + " is neither as it was nor as saved";
-      if (s.start.count(name) != 0 && b.files.count(name) != 0 && s.start.at(name) == b.files.at(name)) continue;
+      if (s.start.count(name) != 0 && b.files.count(name) != 0 &&
+          s.start.at(name) == b.files.at(name))
+        continue;
       if (endingState.empty()) endingState = state;
-      if (state != endingState) return name + " " + state + " while another of the ending's files is " + endingState;
+      if (state != endingState)
+        return name + " " + state + " while another of the ending's files is " + endingState;
     }
     const bool saved = endingState == "saved";
     int missing = 0;  // trades of the script not made
@@ -400,7 +414,8 @@ class GameFaults : public ::testing::Test {
     const bool toldOnStderr = run.standardError.find("Vantory: ERROR # ") != std::string::npos &&
                               run.systemLog.find("Vantory: ERROR # ") != std::string::npos;
     const bool callerTold = run.received.find("\x1b[1;31;40mSorry, ") != std::string::npos;
-    const bool dropFileFault = fault.file >= 0 && kFiles[static_cast<size_t>(fault.file)] == "DOOR.SYS";
+    const bool dropFileFault =
+        fault.file >= 0 && kFiles[static_cast<size_t>(fault.file)] == "DOOR.SYS";
     // Written back at all (its minutes are the visit's own, which a visit
     // that went on after a failed commit may have taken more of).
     const bool dropBack = drop != s.dropFile;
@@ -418,15 +433,18 @@ class GameFaults : public ::testing::Test {
       if (fault.fault != Fault::Interrupted && log.find(number) == std::string::npos) {
         return "VANTORY.ERR does not name the failure: " + log;
       }
-      outcome = std::string("failure logged, ") + (saved ? "the ending saved" : "the ending not saved") +
+      outcome = std::string("failure logged, ") +
+                (saved ? "the ending saved" : "the ending not saved") +
                 (callerTold ? ", caller told" : "") + (dropBack ? ", drop file back" : "");
       // Once the caller's line is open, an ending that is not saved is told
       // to the caller and the BBS gets its drop file: only a drop file that
       // cannot be read (the line is not open yet) or written stays silent.
       if (!saved && !dropFileFault && !(callerTold && dropBack)) {
-        return "an ending not saved left the caller untold or the drop file not written back: " + outcome;
+        return "an ending not saved left the caller untold or the drop file not written back: " +
+               outcome;
       }
-    } else if (toldOnStderr && fault.file >= 0 && kFiles[static_cast<size_t>(fault.file)] == "VANTORY.ERR") {
+    } else if (toldOnStderr && fault.file >= 0 &&
+               kFiles[static_cast<size_t>(fault.file)] == "VANTORY.ERR") {
       outcome = "the log failed, told in the system log and on standard error";
     } else {
       return std::string(saved ? "the ending saved" : "the ending not saved") +
@@ -472,9 +490,12 @@ class GameFaults : public ::testing::Test {
         for (int op = 0; op < kOps; ++op) {
           if (fault == Fault::ShortWrite && op != kWrite) continue;
           for (int n = 1; n <= baselines[i].run.Count(file, op); ++n) {
-            jobs.push_back({&scenarios[i], &baselines[i], {fault, file, static_cast<Op>(op), n},
-                            std::string(scenarios[i].name) + ": " + FaultName(fault) + " at " + kOpNames[op] + " #" +
-                                std::to_string(n) + " of " + kFiles[static_cast<size_t>(file)]});
+            jobs.push_back({&scenarios[i],
+                            &baselines[i],
+                            {fault, file, static_cast<Op>(op), n},
+                            std::string(scenarios[i].name) + ": " + FaultName(fault) + " at " +
+                                kOpNames[op] + " #" + std::to_string(n) + " of " +
+                                kFiles[static_cast<size_t>(file)]});
           }
         }
       }
@@ -519,7 +540,9 @@ TEST_F(GameFaults, FaultFreeVisitsSaveTheMarketTheRecordAndTheList) {
 TEST_F(GameFaults, EveryFileCallFailsInTurnWithNoSpace) { FailEveryFileCall(Fault::NoSpace); }
 TEST_F(GameFaults, EveryFileCallFailsInTurnWithIoError) { FailEveryFileCall(Fault::Io); }
 TEST_F(GameFaults, EveryFileWriteIsCutShortInTurn) { FailEveryFileCall(Fault::ShortWrite); }
-TEST_F(GameFaults, EveryFileCallIsInterruptedInTurnAndRetried) { FailEveryFileCall(Fault::Interrupted); }
+TEST_F(GameFaults, EveryFileCallIsInterruptedInTurnAndRetried) {
+  FailEveryFileCall(Fault::Interrupted);
+}
 
 // The caller hangs up just before each write to the line in turn.
 class CallerHangsUp : public GameFaults {
@@ -531,7 +554,10 @@ class CallerHangsUp : public GameFaults {
     ASSERT_GT(b.run.lineWrites, 100);
     std::vector<Job> jobs;
     for (int n = 1; n <= b.run.lineWrites; ++n) {
-      jobs.push_back({&s, &b, {Fault::HangUp, -1, kWrite, n}, std::string(s.name) + ": hang-up before line write #" + std::to_string(n)});
+      jobs.push_back({&s,
+                      &b,
+                      {Fault::HangUp, -1, kWrite, n},
+                      std::string(s.name) + ": hang-up before line write #" + std::to_string(n)});
     }
     RunAll(jobs, tally);
     tally.Print((std::string("hang-up, ") + s.name).c_str());
@@ -539,6 +565,8 @@ class CallerHangsUp : public GameFaults {
 };
 
 TEST_F(CallerHangsUp, AtEveryOutputOfANewInvestorsVisit) { HangUpAtEveryOutput(newInvestor()); }
-TEST_F(CallerHangsUp, AtEveryOutputOfAReturningPlayersVisit) { HangUpAtEveryOutput(returningPlayer()); }
+TEST_F(CallerHangsUp, AtEveryOutputOfAReturningPlayersVisit) {
+  HangUpAtEveryOutput(returningPlayer());
+}
 
 }  // namespace

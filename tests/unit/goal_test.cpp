@@ -100,12 +100,15 @@ TEST_F(GoalTest, GoalReachedRaisesTheSkillAndRestartsHighsAndLows) {
   EXPECT_EQ(storedSkill, 101);
   EXPECT_EQ(storedCash, 10000);
   EXPECT_EQ(sent.rfind(CallerClearScreenSeq, 0), 0u);
-  EXPECT_NE(sent.find(Esc("[15;18f") + Esc("[5;33;40m") + "Congratulations!. You Have Reached $ 30,000!" + Esc("[0m")),
+  EXPECT_NE(sent.find(Esc("[15;18f") + Esc("[5;33;40m") +
+                      "Congratulations!. You Have Reached $ 30,000!" + Esc("[0m")),
             std::string::npos)
       << sent;
-  EXPECT_NE(sent.find(Esc("[17;22f") + Esc("[5;33;40m") + "Your New Tickora Skill Level Is  101" + Esc("[0m")),
+  EXPECT_NE(sent.find(Esc("[17;22f") + Esc("[5;33;40m") + "Your New Tickora Skill Level Is  101" +
+                      Esc("[0m")),
             std::string::npos);
-  EXPECT_NE(sent.find(Esc("[20;10f") + Esc("[1;32;40m") + "You Will Now Be Returned To Tickora At Your New Skill Level."),
+  EXPECT_NE(sent.find(Esc("[20;10f") + Esc("[1;32;40m") +
+                      "You Will Now Be Returned To Tickora At Your New Skill Level."),
             std::string::npos);
 }
 
@@ -148,13 +151,17 @@ TEST_F(GoalTest, ResetOnlyOnC) {
     line.Type(std::string(c.key) + "\r");
     ResetAccount();
     std::string sent = line.Received();
-    EXPECT_NE(sent.find(Esc("[8;18f") + Esc("[1;33;40m") + "You Have Selected The Account Reset Feature"),
+    EXPECT_NE(
+        sent.find(Esc("[8;18f") + Esc("[1;33;40m") + "You Have Selected The Account Reset Feature"),
+        std::string::npos);
+    EXPECT_NE(
+        sent.find(Esc("[10;5f") + Esc("[1;32;40m") +
+                  "Your Skill Level Will Be Reduced By 1 and Your Account Will Be Re-Started"),
+        std::string::npos);
+    EXPECT_NE(sent.find(Esc("[12;25f") + Esc("[1;36;40m") + "To $10,000 Cash and No Stocks"),
               std::string::npos);
-    EXPECT_NE(sent.find(Esc("[10;5f") + Esc("[1;32;40m") +
-                        "Your Skill Level Will Be Reduced By 1 and Your Account Will Be Re-Started"),
-              std::string::npos);
-    EXPECT_NE(sent.find(Esc("[12;25f") + Esc("[1;36;40m") + "To $10,000 Cash and No Stocks"), std::string::npos);
-    EXPECT_NE(sent.find(Esc("[14;14f") + Esc("[1;33;40m") + "(A)bort The Reset Process or (C)ontinue With Reset?"),
+    EXPECT_NE(sent.find(Esc("[14;14f") + Esc("[1;33;40m") +
+                        "(A)bort The Reset Process or (C)ontinue With Reset?"),
               std::string::npos);
     EXPECT_EQ(PlayerAccount.skillLevel, c.reset ? -1 : 0);
     const int16_t storedSkill = StoredRecord(1).skillLevel;
@@ -162,10 +169,12 @@ TEST_F(GoalTest, ResetOnlyOnC) {
     EXPECT_EQ(PlayerAccount.holdings[2].shares, c.reset ? 0 : 100);
     EXPECT_EQ(StockTable[2].available, c.reset ? 1000 : 900);
     EXPECT_EQ(StockTable[2].high, c.reset ? 20 : 40);
-    EXPECT_EQ(sent.find(Esc("[16;22f") + Esc("[1;31;40m") + "Your Tickora Mart Skill Level Is -1") != std::string::npos,
+    EXPECT_EQ(sent.find(Esc("[16;22f") + Esc("[1;31;40m") +
+                        "Your Tickora Mart Skill Level Is -1") != std::string::npos,
               c.reset);
     EXPECT_EQ(sent.find(Esc("[18;10f") + Esc("[1;33;40m") +
-                        "You Will Now Be Returned To Tickora At Your New Skill Level.") != std::string::npos,
+                        "You Will Now Be Returned To Tickora At Your New Skill Level.") !=
+                  std::string::npos,
               c.reset);
   }
 }

@@ -1,5 +1,7 @@
 // DoorInput: lines and keys from the caller's line and the local keyboard,
 // echo, backspace, word wrap, the sysop's keys and the time-out.
+#include "door/input.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,7 +12,6 @@
 
 #include "caller_line.h"
 #include "door/door.h"
-#include "door/input.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
 
@@ -88,11 +89,11 @@ const LineCase kTodaysKeyCases[] = {
     {"DEL erases like Backspace", "abc\x7fx\r", 0, 0, "abx", "abc\b \bx\r\n"},
     {"DEL on an empty line sends nothing", "\x7f\x7fx\r", 0, 0, "x", "x\r\n"},
     {"arrow keys are no text", "5\x1b[D\x1b[C\x1b[A\x1b[B\r", 0, 0, "5", "5\r\n"},
-    {"application-mode arrows and the keypad's function keys", "\x1bOA1\x1bOD\x1bOP\x1bOS\x1bOt\r", 0, 0,
-     "1", "1\r\n"},
+    {"application-mode arrows and the keypad's function keys", "\x1bOA1\x1bOD\x1bOP\x1bOS\x1bOt\r",
+     0, 0, "1", "1\r\n"},
     {"editing and function keys, with modifiers too",
-     "\x1b[2~\x1b[3~\x1b[1~\x1b[4~\x1b[5~\x1b[6~\x1b[H\x1b[F\x1b[15~\x1b[24~\x1b[1;5C\x1b[3;2~7\r", 0, 0, "7",
-     "7\r\n"},
+     "\x1b[2~\x1b[3~\x1b[1~\x1b[4~\x1b[5~\x1b[6~\x1b[H\x1b[F\x1b[15~\x1b[24~\x1b[1;5C\x1b[3;2~7\r",
+     0, 0, "7", "7\r\n"},
     {"the Linux console's function keys", "\x1b[[A\x1b[[E8\r", 0, 0, "8", "8\r\n"},
     {"any other sequence of that form", "\x1b[6n\x1b[?25h\x1b[0 q9\r", 0, 0, "9", "9\r\n"},
     {"a key fills no place of a field", "1\x1b[D2", 2, 0, "12", "12\r\n"},
@@ -233,8 +234,7 @@ TEST_F(InputTest, BackspaceAtTheRightEdge) {
       {"after column 79", "xy\b", "x", "x  ", 79, "y\b \b"},
       {"after column 80", "xyz\b", "xy", "xy ", 80, "z\b \b"},
       {"twice after column 80", "xyz\b\b", "x", "x  ", 79, "z\b \b\b \b"},
-      {"retyped after column 80", "xyz\bQ", "xyQ", "xyQ", 80,
-       "z\b \b\x1b[3;80f\x1b[1;37;40mQ"},
+      {"retyped after column 80", "xyz\bQ", "xyQ", "xyQ", 80, "z\b \b\x1b[3;80f\x1b[1;37;40mQ"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -301,8 +301,10 @@ TEST_F(InputTest, LongLineWrapsItsLastWord) {
   EXPECT_EQ(CursorRow, 2);
   EXPECT_EQ(CursorCol, 10);
   const std::string sent = line.Received();
-  const std::string wrap = "\x1b[1;79f\x1b[1;37;40m!" "\x1b[1;71f\x1b[1;37;40m         \r\n"
-                           "\x1b[2;1f\x1b[1;37;40mwrapping!";
+  const std::string wrap =
+      "\x1b[1;79f\x1b[1;37;40m!"
+      "\x1b[1;71f\x1b[1;37;40m         \r\n"
+      "\x1b[2;1f\x1b[1;37;40mwrapping!";
   ASSERT_GE(sent.size(), wrap.size());
   EXPECT_EQ(sent.substr(sent.size() - wrap.size()), wrap);
 }
@@ -379,7 +381,8 @@ TEST_F(InputTest, TimeOutArithmeticAcrossMidnight) {
 TEST_F(InputTest, SysopArrowKeysAndHome) {
   SessionClock.timeAdjustment = 0;
   CallerInfo.SecurityLevel = 50;
-  for (const char* key : {"\0H", "\0H", "\0P", "\0M", "\0M", "\0K"}) ConsolePushKey(std::string(key, 2));
+  for (const char* key : {"\0H", "\0H", "\0P", "\0M", "\0M", "\0K"})
+    ConsolePushKey(std::string(key, 2));
   ConsolePushKey("\r");
   DoorInput(0, 5, 15, 0);
   EXPECT_EQ(InputResult, "");

@@ -278,7 +278,8 @@ TEST_F(JournalDir, AQueueOfLiveHoldersIsWaitedForLongerThanAStuckOne) {
     double least, most;
     const char* told;
   } cases[] = {
-      {"changing hands throughout", 1000000, kLockQueueSeconds, kLockQueueSeconds + 0.1, ": other nodes kept it for 30 s"},
+      {"changing hands throughout", 1000000, kLockQueueSeconds, kLockQueueSeconds + 0.1,
+       ": other nodes kept it for 30 s"},
       {"changing hands for about 5 s", 250, kLockWaitSeconds + 4, kLockWaitSeconds + 6,
        ": another process has held it for 5 s"},
   };
@@ -359,7 +360,8 @@ TEST_F(JournalDir, CommitWritesEveryEntryAndLeavesOnlyTheFiles) {
   ASSERT_EQ(stat(kSharedLockFile, &lockBefore), 0);
   const std::string record(141, 'R');
   const JournalResult result =
-      CommitJournal({JournalFile("a.txt", "new a"), JournalFile("B.TXT", "new b"), JournalRecord("Users.Dat", 141, record)});
+      CommitJournal({JournalFile("a.txt", "new a"), JournalFile("B.TXT", "new b"),
+                     JournalRecord("Users.Dat", 141, record)});
   EXPECT_EQ(result.error, 0);
   EXPECT_EQ(Read("a.txt"), "new a");
   EXPECT_EQ(Read("B.TXT"), "new b");
@@ -413,9 +415,10 @@ TEST_F(JournalDir, AnEntryOrTargetThatCannotBeWrittenFailsBeforeAnyChange) {
 }
 
 // The state a kill left, before the next holder of the lock completes it.
-std::string StateName(bool journal, const std::string& a, const std::string& b, const std::string& rec) {
-  return std::string(journal ? "journal" : "no journal") + (a == "new a" ? ", a" : "") + (b == "new b" ? ", b" : "") +
-         (rec.find('R') != std::string::npos ? ", record" : "");
+std::string StateName(bool journal, const std::string& a, const std::string& b,
+                      const std::string& rec) {
+  return std::string(journal ? "journal" : "no journal") + (a == "new a" ? ", a" : "") +
+         (b == "new b" ? ", b" : "") + (rec.find('R') != std::string::npos ? ", record" : "");
 }
 
 TEST_F(JournalDir, KilledAtEveryStepIsCompletedOnceByTheNextHolder) {
@@ -449,7 +452,8 @@ TEST_F(JournalDir, KilledAtEveryStepIsCompletedOnceByTheNextHolder) {
     const std::string a = journalLeft ? "new a" : "old a";
     EXPECT_EQ(Read("a.txt"), a);
     EXPECT_EQ(Read("b.txt"), journalLeft ? "new b" : "old b");
-    EXPECT_EQ(Read("Users.Dat"), journalLeft ? std::string(141, '.') + record : std::string(282, '.'));
+    EXPECT_EQ(Read("Users.Dat"),
+              journalLeft ? std::string(141, '.') + record : std::string(282, '.'));
     EXPECT_EQ(Names(), (std::set<std::string>{"VANTORY.LCK", "Users.Dat", "a.txt", "b.txt"}));
     EXPECT_TRUE(toldSysop.empty());
     // Completing again changes nothing.
@@ -482,7 +486,8 @@ TEST_F(JournalDir, AHostileOrDamagedJournalIsSetAsideUnappliedAndTold) {
       {"another version", SealedJournal("VANTORY JOURNAL 1\r\nF 5 a.txt\r\nnew a\r\n", 1),
        "a journal of another version (VANTORY JOURNAL 1)"},
       {"another program", another, "a journal of another program (Another Game)"},
-      {"a size with a leading zero", SealedJournal("VANTORY JOURNAL 2 Journal Test\r\nF 05 a.txt\r\nnew a\r\n", 1),
+      {"a size with a leading zero",
+       SealedJournal("VANTORY JOURNAL 2 Journal Test\r\nF 05 a.txt\r\nnew a\r\n", 1),
        "damaged: a bad size"},
       {"not a journal", "hello\r\n", "not a journal"},
       {"an absolute path", JournalText({JournalFile(outside, "new")}),
@@ -520,10 +525,13 @@ TEST_F(JournalDir, AHostileOrDamagedJournalIsSetAsideUnappliedAndTold) {
     EXPECT_EQ(Read("a.txt"), "old a");
     EXPECT_EQ(Read("Users.Dat"), std::string(141, '.'));
     EXPECT_EQ(access(outside.c_str(), F_OK), -1);
-    EXPECT_EQ(Names(), (std::set<std::string>{"Users.Dat", "VANTORY.JNL.refused.1", "VANTORY.LCK", "a.txt"}));
+    EXPECT_EQ(Names(), (std::set<std::string>{"Users.Dat", "VANTORY.JNL.refused.1", "VANTORY.LCK",
+                                              "a.txt"}));
     EXPECT_EQ(Read("VANTORY.JNL.refused.1"), c.journal);
     ASSERT_EQ(toldSysop.size(), 1u);
-    EXPECT_EQ(toldSysop[0].rfind("set VANTORY.JNL aside as VANTORY.JNL.refused.1 unapplied: ", 0), 0u) << toldSysop[0];
+    EXPECT_EQ(toldSysop[0].rfind("set VANTORY.JNL aside as VANTORY.JNL.refused.1 unapplied: ", 0),
+              0u)
+        << toldSysop[0];
     EXPECT_NE(toldSysop[0].find(c.told), std::string::npos) << toldSysop[0];
   }
   // The next one refused is kept beside the first.
@@ -542,8 +550,10 @@ TEST_F(JournalDir, SomethingOtherThanAFileWhereTheJournalShouldBeIsSetAside) {
   } cases[] = {
       {"a directory", [] { return mkdir(kSharedJournalFile, 0755); }},
       {"a pipe", [] { return mkfifo(kSharedJournalFile, 0600); }},
-      {"a link to a whole journal", [] {
-         std::ofstream("elsewhere", std::ios::binary) << JournalText({JournalFile("a.txt", "new a")});
+      {"a link to a whole journal",
+       [] {
+         std::ofstream("elsewhere", std::ios::binary)
+             << JournalText({JournalFile("a.txt", "new a")});
          return symlink("elsewhere", kSharedJournalFile);
        }},
   };
@@ -566,12 +576,20 @@ TEST_F(JournalDir, StaleTemporariesOfTheNamedFilesAreRemoved) {
   ASSERT_EQ(mkdir("real", 0755), 0);
   Write("real/T.BLT", "bulletin");
   ASSERT_EQ(symlink("real/T.BLT", "link.blt"), 0);
-  const std::set<std::string> kept = {
-      "stock.dat",           ".stock.dat.12.tmp",   ".stock.dat.1.2.tmp.x", ".stock.data.1.2.tmp",
-      ".other.1.2.tmp",      ".stock.dat.a.2.tmp",  ".stock.dat..2.tmp",    "stock.dat.1.2.tmp",
-      "VANTORY.JNL.1.2.tmp", "link.blt",            "real",                 "VANTORY.LCK"};
-  const std::set<std::string> stale = {".stock.dat.123.4.tmp", ".STOCK.DAT.9.1.tmp", ".stock.dat.0.0.tmp",
-                                       ".VANTORY.JNL.77.3.tmp"};
+  const std::set<std::string> kept = {"stock.dat",
+                                      ".stock.dat.12.tmp",
+                                      ".stock.dat.1.2.tmp.x",
+                                      ".stock.data.1.2.tmp",
+                                      ".other.1.2.tmp",
+                                      ".stock.dat.a.2.tmp",
+                                      ".stock.dat..2.tmp",
+                                      "stock.dat.1.2.tmp",
+                                      "VANTORY.JNL.1.2.tmp",
+                                      "link.blt",
+                                      "real",
+                                      "VANTORY.LCK"};
+  const std::set<std::string> stale = {".stock.dat.123.4.tmp", ".STOCK.DAT.9.1.tmp",
+                                       ".stock.dat.0.0.tmp", ".VANTORY.JNL.77.3.tmp"};
   for (const std::string& name : kept) {
     if (name != "link.blt" && name != "real") Write(name, "x");
   }

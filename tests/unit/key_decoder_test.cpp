@@ -2,12 +2,13 @@
 // at every byte and byte by byte, the escape delay on explicit times, and the
 // bounds on what an endless sequence may hold; and ncurses' key codes.
 #include "platform/key_decoder.h"
-#include "support/key_names.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "support/key_names.h"
 
 // Last: its macros (clear, move, ...) must not reach the headers above.
 #include <curses.h>
@@ -62,8 +63,8 @@ std::vector<DecodedKey> decodePieces(const std::vector<std::string>& pieces, dou
 
 std::string ext(int scan) { return std::string{'\0', static_cast<char>(scan)}; }
 
-const std::string kUp = ext(72), kDown = ext(80), kLeft = ext(75), kRight = ext(77), kHome = ext(71),
-                  kEnd = ext(79), kDelete = ext(83);
+const std::string kUp = ext(72), kDown = ext(80), kLeft = ext(75), kRight = ext(77),
+                  kHome = ext(71), kEnd = ext(79), kDelete = ext(83);
 
 struct Case {
   const char* name;
@@ -82,7 +83,10 @@ const Case kCases[] = {
     {"lone ESC", "\x1b", {"\x1b"}, true},
     {"two ESCs", "\x1b\x1b", {"\x1b", "\x1b"}, true},
     {"ESC then a plain key", "\x1bq", {"\x1b", "q"}},
-    {"ESC then a digit, return, a byte above 127", "\x1b" "5\x1b\r\x1b\x82", {"\x1b", "5", "\x1b", "\r", "\x1b", "\x82"}},
+    {"ESC then a digit, return, a byte above 127",
+     "\x1b"
+     "5\x1b\r\x1b\x82",
+     {"\x1b", "5", "\x1b", "\r", "\x1b", "\x82"}},
     {"Alt-X", "\x1bx\x1bX", {"<AltX>", "<AltX>"}},
     {"Alt-N", "\x1bn\x1bN", {"<AltN>", "<AltN>"}},
     {"ESC ESC x is ESC and Alt-X", "\x1b\x1bx", {"\x1b", "<AltX>"}},
@@ -91,11 +95,14 @@ const Case kCases[] = {
     {"arrows with modifiers", "\x1b[1;5A\x1b[1;2B\x1b[1;3C\x1bO5D", {kUp, kDown, kRight, kLeft}},
     {"HOME forms", "\x1b[1~\x1b[H\x1bOH\x1b[7~\x1b[1;5H", {kHome, kHome, kHome, kHome, kHome}},
     {"END forms", "\x1b[4~\x1b[F\x1bOF\x1b[8~", {kEnd, kEnd, kEnd, kEnd}},
-    {"insert, delete, page up, page down", "\x1b[2~\x1b[3~\x1b[5~\x1b[6~", {ext(82), kDelete, ext(73), ext(81)}},
+    {"insert, delete, page up, page down",
+     "\x1b[2~\x1b[3~\x1b[5~\x1b[6~",
+     {ext(82), kDelete, ext(73), ext(81)}},
     {"tilde keys with modifiers", "\x1b[3;5~\x1b[5;2~\x1b[21;2~", {kDelete, ext(73), "<F10>"}},
     {"F5 forms", "\x1b[15~\x1bOt\x1b[[E\x1b[15;2~", {"<F5>", "<F5>", "<F5>", "<F5>"}},
     {"F1, F2, F6 are extended keys", "\x1b[11~\x1b[12~\x1b[17~", {ext(59), ext(60), ext(64)}},
-    {"F3, F4, F7..F10 are hot", "\x1b[13~\x1b[14~\x1b[18~\x1b[19~\x1b[20~\x1b[21~",
+    {"F3, F4, F7..F10 are hot",
+     "\x1b[13~\x1b[14~\x1b[18~\x1b[19~\x1b[20~\x1b[21~",
      {"<F3>", "<F4>", "<F7>", "<F8>", "<F9>", "<F10>"}},
     {"F1..F4, SS3 form", "\x1bOP\x1bOQ\x1bOR\x1bOS", {ext(59), ext(60), "<F3>", "<F4>"}},
     {"F1..F4, SS3 form with a modifier", "\x1bO2P\x1bO5S", {ext(59), "<F4>"}},
@@ -103,14 +110,17 @@ const Case kCases[] = {
     {"Linux console F-keys", "\x1b[[A\x1b[[B\x1b[[C\x1b[[D", {ext(59), ext(60), "<F3>", "<F4>"}},
     {"unknown sequences are no key",
      "a\x1b[99~b\x1b[Zc\x1bOzd\x1b[[Ze\x1b[?1;2cf",
-     {"a", dropped("\x1b[99~"), "b", dropped("\x1b[Z"), "c", dropped("\x1bOz"), "d", dropped("\x1b[[Z"), "e",
-      dropped("\x1b[?1;2c"), "f"}},
+     {"a", dropped("\x1b[99~"), "b", dropped("\x1b[Z"), "c", dropped("\x1bOz"), "d",
+      dropped("\x1b[[Z"), "e", dropped("\x1b[?1;2c"), "f"}},
     {"cut-off CSI", "a\x1b[1", {"a", dropped("\x1b[1")}, true},
     {"cut-off CSI with a modifier", "a\x1b[1;5", {"a", dropped("\x1b[1;5")}, true},
     {"cut-off SS3", "a\x1bO", {"a", dropped("\x1bO")}, true},
     {"cut-off console form", "a\x1b[[", {"a", dropped("\x1b[[")}, true},
-    {"ESC starts afresh inside a sequence", "\x1b[1\x1b[A\x1bO\x1bOB", {dropped("\x1b[1"), kUp, dropped("\x1bO"), kDown}},
-    {"a control byte cuts a sequence off", "\x1b[\r\x1b[2\x7f\x1bO\x82",
+    {"ESC starts afresh inside a sequence",
+     "\x1b[1\x1b[A\x1bO\x1bOB",
+     {dropped("\x1b[1"), kUp, dropped("\x1bO"), kDown}},
+    {"a control byte cuts a sequence off",
+     "\x1b[\r\x1b[2\x7f\x1bO\x82",
      {dropped("\x1b["), "\r", dropped("\x1b[2"), "\x08", dropped("\x1bO"), "\x82"}},
     {"mixed run", "x\x1b[Ay\x1bx\r\x1b", {"x", kUp, "y", "<AltX>", "\r", "\x1b"}, true},
 };
@@ -138,7 +148,8 @@ TEST(KeyDecoder, EveryFormCutAtEveryByte) {
   for (const Case& c : kCases) {
     for (size_t cut = 1; cut < c.bytes.size(); ++cut) {
       SCOPED_TRACE(std::string(c.name) + ", cut after byte " + std::to_string(cut));
-      std::vector<DecodedKey> out = decodePieces({c.bytes.substr(0, cut), c.bytes.substr(cut)}, kDelay * 0.75);
+      std::vector<DecodedKey> out =
+          decodePieces({c.bytes.substr(0, cut), c.bytes.substr(cut)}, kDelay * 0.75);
       EXPECT_EQ(names(out), c.keys);
       EXPECT_EQ(bytesOf(out), c.bytes);
     }
@@ -173,7 +184,8 @@ TEST(KeyDecoder, HeldBytesCountOnceTheDelayHasPassed) {
   EXPECT_DOUBLE_EQ(decoder.SecondsUntilDue(kStart + 3 * quarter), 3 * quarter);
   EXPECT_TRUE(decoder.Expire(kStart + 5 * quarter).empty());
   EXPECT_DOUBLE_EQ(decoder.SecondsUntilDue(kStart + 60), 0);  // overdue
-  EXPECT_EQ(names(decoder.Expire(kStart + 6 * quarter)), std::vector<std::string>{dropped("\x1b[")});
+  EXPECT_EQ(names(decoder.Expire(kStart + 6 * quarter)),
+            std::vector<std::string>{dropped("\x1b[")});
   EXPECT_LT(decoder.SecondsUntilDue(kStart + 60), 0);
 
   EXPECT_TRUE(decoder.Feed("\x1b", kStart + 10).empty());
@@ -286,7 +298,8 @@ TEST(KeyDecoder, AnEndlessSequenceEndsWithTheDelayOrAnotherByte) {
 TEST(KeyDecoder, AFloodOfInterruptedSequencesGivesNoKey) {
   std::string flood;
   for (int i = 0; i < 1000; ++i) flood += i % 2 == 0 ? "\x1b[" : "\x1bO";
-  const std::vector<std::vector<std::string>> feeds = {{flood}, {flood.substr(0, 777), flood.substr(777)}};
+  const std::vector<std::vector<std::string>> feeds = {{flood},
+                                                       {flood.substr(0, 777), flood.substr(777)}};
   for (const std::vector<std::string>& pieces : feeds) {
     SCOPED_TRACE(pieces.size());
     std::vector<DecodedKey> out = decodePieces(pieces, kDelay / 2);
@@ -302,11 +315,11 @@ TEST(KeyDecoder, CursesKeyCodes) {
     std::string key;
   };
   const Case cases[] = {
-      {KEY_F(1), ext(59)},   {KEY_F(2), ext(60)},   {KEY_F(3), "<F3>"},   {KEY_F(4), "<F4>"},
-      {KEY_F(5), "<F5>"},    {KEY_F(6), ext(64)},   {KEY_F(7), "<F7>"},   {KEY_F(8), "<F8>"},
-      {KEY_F(9), "<F9>"},    {KEY_F(10), "<F10>"},  {KEY_UP, kUp},        {KEY_DOWN, kDown},
-      {KEY_LEFT, kLeft},     {KEY_RIGHT, kRight},   {KEY_HOME, kHome},    {KEY_PPAGE, ext(73)},
-      {KEY_NPAGE, ext(81)},  {KEY_IC, ext(82)},     {KEY_DC, kDelete},    {KEY_END, kEnd},
+      {KEY_F(1), ext(59)},     {KEY_F(2), ext(60)},  {KEY_F(3), "<F3>"}, {KEY_F(4), "<F4>"},
+      {KEY_F(5), "<F5>"},      {KEY_F(6), ext(64)},  {KEY_F(7), "<F7>"}, {KEY_F(8), "<F8>"},
+      {KEY_F(9), "<F9>"},      {KEY_F(10), "<F10>"}, {KEY_UP, kUp},      {KEY_DOWN, kDown},
+      {KEY_LEFT, kLeft},       {KEY_RIGHT, kRight},  {KEY_HOME, kHome},  {KEY_PPAGE, ext(73)},
+      {KEY_NPAGE, ext(81)},    {KEY_IC, ext(82)},    {KEY_DC, kDelete},  {KEY_END, kEnd},
       {KEY_BACKSPACE, "\x08"}, {KEY_ENTER, "\r"},
   };
   for (const Case& c : cases) {

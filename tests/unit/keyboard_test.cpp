@@ -1,13 +1,14 @@
 // The local keyboard: the hot-key routing, and the code page 437 glyph table
 // the view and the keys share. Decoding what the terminal sends is tested in
 // key_decoder_test.cpp.
-#include "platform/cp437.h"
 #include "platform/keyboard.h"
-#include "support/key_names.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "platform/cp437.h"
+#include "support/key_names.h"
 
 namespace {
 
@@ -34,9 +35,9 @@ TEST_F(HotKeyTest, RoutedByTheirTrap) {
     std::string whenDisabled;
   };
   const Case cases[] = {
-      {HotKey::F3, ext(61)}, {HotKey::F4, ext(62)},  {HotKey::F5, ext(63)},   {HotKey::F7, ext(65)},
-      {HotKey::F8, ext(66)}, {HotKey::F9, ext(67)},  {HotKey::F10, ext(68)},  {HotKey::AltX, ext(45)},
-      {HotKey::AltN, ext(49)},
+      {HotKey::F3, ext(61)},  {HotKey::F4, ext(62)},   {HotKey::F5, ext(63)},
+      {HotKey::F7, ext(65)},  {HotKey::F8, ext(66)},   {HotKey::F9, ext(67)},
+      {HotKey::F10, ext(68)}, {HotKey::AltX, ext(45)}, {HotKey::AltN, ext(49)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(hotName(c.key));
@@ -97,10 +98,10 @@ TEST(Cp437, GlyphTable) {
     char32_t u;
   };
   const Case cases[] = {
-      {0x00, 0x0000}, {0x01, 0x263A}, {0x03, 0x2665}, {0x1A, 0x2192}, {0x20, 0x0020}, {0x41, 0x0041},
-      {0x7F, 0x2302}, {0x80, 0x00C7}, {0x9E, 0x20A7}, {0xB0, 0x2591}, {0xB3, 0x2502}, {0xBA, 0x2551},
-      {0xC4, 0x2500}, {0xC9, 0x2554}, {0xCD, 0x2550}, {0xDB, 0x2588}, {0xE1, 0x00DF}, {0xE3, 0x03C0},
-      {0xFE, 0x25A0}, {0xFF, 0x00A0},
+      {0x00, 0x0000}, {0x01, 0x263A}, {0x03, 0x2665}, {0x1A, 0x2192}, {0x20, 0x0020},
+      {0x41, 0x0041}, {0x7F, 0x2302}, {0x80, 0x00C7}, {0x9E, 0x20A7}, {0xB0, 0x2591},
+      {0xB3, 0x2502}, {0xBA, 0x2551}, {0xC4, 0x2500}, {0xC9, 0x2554}, {0xCD, 0x2550},
+      {0xDB, 0x2588}, {0xE1, 0x00DF}, {0xE3, 0x03C0}, {0xFE, 0x25A0}, {0xFF, 0x00A0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.ch));

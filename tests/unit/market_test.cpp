@@ -22,11 +22,13 @@ namespace {
 // A seed: first value 0, then the header values of the file, then stock k
 // named N<k> at quote k + 10, high quote + 1, low quote - 1, 100 * k shares.
 std::vector<std::string> SeedLines(int activity = 3, int news = 2) {
-  std::vector<std::string> lines = {"0", "777", "9", "Old Player", std::to_string(activity), std::to_string(news)};
+  std::vector<std::string> lines = {
+      "0", "777", "9", "Old Player", std::to_string(activity), std::to_string(news)};
   for (int k = 1; k <= 24; ++k) {
     int quote = k + 10;
-    lines.insert(lines.end(), {"N" + std::to_string(k), std::to_string(quote + 1), std::to_string(quote - 1),
-                               std::to_string(quote), "0", "0", std::to_string(100 * k), std::to_string(100 * k)});
+    lines.insert(lines.end(), {"N" + std::to_string(k), std::to_string(quote + 1),
+                               std::to_string(quote - 1), std::to_string(quote), "0", "0",
+                               std::to_string(100 * k), std::to_string(100 * k)});
   }
   return lines;
 }
@@ -187,11 +189,11 @@ TEST(StockFile, DamagedFilesAreRefusedWithTheirErrorNumber) {
 
 TEST(StockFile, NumbersInRangeAreRoundedAndMayUseAnExponent) {
   std::vector<std::string> lines = SeedLines();
-  lines[9] = " 2.5 ";     // quote of stock 1: a half goes to the even neighbour
-  lines[17] = "3.5";      // quote of stock 2
-  lines[12] = "1E3";      // issued of stock 1
-  lines[13] = "-32768";   // available of stock 1 (32-bit: fine)
-  lines[7] = "32767";     // high of stock 1
+  lines[9] = " 2.5 ";    // quote of stock 1: a half goes to the even neighbour
+  lines[17] = "3.5";     // quote of stock 2
+  lines[12] = "1E3";     // issued of stock 1
+  lines[13] = "-32768";  // available of stock 1 (32-bit: fine)
+  lines[7] = "32767";    // high of stock 1
   ASSERT_EQ(ParseMarketText(Dos(lines)), 0);
   EXPECT_EQ(StockTable[1].quote, 2);
   EXPECT_EQ(StockTable[2].quote, 4);
@@ -265,8 +267,7 @@ TEST_F(StockFileOnDisk, FailedLoadEndsTheProgramAndLogs) {
   shortSeed.pop_back();
   const Case cases[] = {
       {"missing", false, "", "Vantory: ERROR #  53  in Line 0  ON "},
-      {"short", true, Dos(shortSeed),
-       "Vantory: ERROR #  62  in Line 0  ON "},
+      {"short", true, Dos(shortSeed), "Vantory: ERROR #  62  in Line 0  ON "},
       {"not a number", true, "0\r\n0\r\n0\r\nX\r\none\r\n", "Vantory: ERROR #  13  in Line 0  ON "},
       {"too big", true, "0\r\n0\r\n99999\r\n", "Vantory: ERROR #  6  in Line 0  ON "},
   };

@@ -1,5 +1,7 @@
 // Market turns with fixed random draws: sessions, the news bar and its bytes,
 // random moves with their scarcity rises, the news drift and the clamping.
+#include "game/market_turn.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,7 +9,6 @@
 
 #include "caller_line.h"
 #include "game/market.h"
-#include "game/market_turn.h"
 #include "game_fixture.h"
 
 namespace {
@@ -45,8 +46,9 @@ TEST_F(MarketTurnTest, WholeNumberDraws) {
     float draw;
     int n;
     int expected;
-  } cases[] = {{0.0f, 24, 1}, {0.5f, 24, 13}, {0.999f, 24, 24}, {0.99999994f, 24, 24}, {0.5f, 10, 6},
-               {0.8f, 10, 9}, {0.9f, 10, 10}, {0.0f, 5, 1},     {0.8f, 5, 5},          {0.6666f, 3, 2}};
+  } cases[] = {{0.0f, 24, 1}, {0.5f, 24, 13}, {0.999f, 24, 24}, {0.99999994f, 24, 24},
+               {0.5f, 10, 6}, {0.8f, 10, 9},  {0.9f, 10, 10},   {0.0f, 5, 1},
+               {0.8f, 5, 5},  {0.6666f, 3, 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.draw) + " of " + std::to_string(c.n));
     Draws({c.draw});
@@ -87,12 +89,25 @@ TEST_F(MarketTurnTest, NewsBar) {
     bool blink;
   } cases[] = {
       {"no news", {0.7f}, blocks, 0, 0, false},
-      {"negative", {0.8f, 4.0f / 24}, std::string(5, '\xDF') + " @Negative Financial News On S5@ " + std::string(38, '\xDF'),
-       0, 5, true},
-      {"favorable", {0.9f, 4.0f / 24},
-       std::string(3, '\xDF') + " @Favorable Financial News On S5@ " + std::string(39, '\xDF'), 5, 0, true},
-      {"long name cut at the bar's end", {0.9f, 0.99f},
-       (std::string(3, '\xDF') + " @Favorable Financial News On " + std::string(60, 'L')).substr(0, 76), 24, 0, true},
+      {"negative",
+       {0.8f, 4.0f / 24},
+       std::string(5, '\xDF') + " @Negative Financial News On S5@ " + std::string(38, '\xDF'),
+       0,
+       5,
+       true},
+      {"favorable",
+       {0.9f, 4.0f / 24},
+       std::string(3, '\xDF') + " @Favorable Financial News On S5@ " + std::string(39, '\xDF'),
+       5,
+       0,
+       true},
+      {"long name cut at the bar's end",
+       {0.9f, 0.99f},
+       (std::string(3, '\xDF') + " @Favorable Financial News On " + std::string(60, 'L'))
+           .substr(0, 76),
+       24,
+       0,
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -214,8 +229,8 @@ TEST_F(MarketTurnTest, TurnSendsTheNewsBar) {
   Draws({0.8f, 4.0f / 24, 0.5f, 0.4f});  // negative news on 5; a quiet move on 13
   MarketTurn();
   std::string expected = Esc("[19;1f") + Esc("[0;34;40m") + repeat(b, 5) + " " + Esc("[5;36;40m") +
-                         "Negative Financial News On S5" + Esc("[0m") + Esc("[0;34;40m") + " " + repeat(b, 38) +
-                         Esc("[0m");
+                         "Negative Financial News On S5" + Esc("[0m") + Esc("[0;34;40m") + " " +
+                         repeat(b, 38) + Esc("[0m");
   EXPECT_EQ(line.Received(), expected);
   EXPECT_EQ(StockTable[5].quote, 48);
   EXPECT_EQ(StoredTable()[5].quote, 48) << "the turn is in the market's file at once";

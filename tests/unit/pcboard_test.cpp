@@ -17,9 +17,9 @@
 
 #include "drop_file_fixture.h"
 #include "drop_file_samples.h"
+#include "dropfiles/drop_files.h"
 #include "records/caller_info.h"
 #include "records/session_times.h"
-#include "dropfiles/drop_files.h"
 
 namespace {
 
@@ -153,8 +153,7 @@ TEST_F(PcboardTest, ReadEdgeCases) {
     void (*change)(Bytes&);
     void (*check)(const Record&);
   } cases[] = {
-      {"Local connect speed",
-       [](Bytes& r) { r.text(18, "Local"); },
+      {"Local connect speed", [](Bytes& r) { r.text(18, "Local"); },
        [](const Record& c) { EXPECT_EQ(c.ConnectSpeed, "LOCAL"); }},
       {"sysop's record", [](Bytes& r) { r.int16(23, 1); },
        [](const Record& c) { EXPECT_EQ(c.IsSysop, 1); }},
@@ -289,12 +288,10 @@ TEST_F(PcboardTest, FilesBesideTheDropFileAndABlankConnectSpeed) {
        failure(53, 80)},
       {"short PCBOARD.SYS beside USERS.SYS", ReadUsersSys, "PCBOARD.SYS", true, shortPcbSys,
        tooShort("Error reading PCBOARD.SYS", 4, -1)},
-      {"blank speed beside USERS.SYS", ReadUsersSys, "PCBOARD.SYS", true, blankSpeed.b,
-       noCaller()},
+      {"blank speed beside USERS.SYS", ReadUsersSys, "PCBOARD.SYS", true, blankSpeed.b, noCaller()},
       {"missing PCBOARD.DAT beside USERS.SYS", ReadUsersSys, "PCBOARD.DAT", false, "",
        failure(53, 90)},
-      {"missing users file beside USERS.SYS", ReadUsersSys, "USERS", false, "",
-       failure(53, 100)},
+      {"missing users file beside USERS.SYS", ReadUsersSys, "USERS", false, "", failure(53, 100)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

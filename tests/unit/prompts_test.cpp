@@ -56,12 +56,12 @@ TEST_F(PromptsTest, AnsiPressEnterBlinksOnRowTwentyThreeAndIsWiped) {
   PressEnter();
   EXPECT_EQ(InputResult, "x");
   const std::string expected =
-      "\r\n" +                                                                  // first line end
-      e + "[23;1f" + e + "[1;31;40m" + std::string(27, ' ') + "Press <" +      // prefix
-      e + "[5;37;40mENTER" + e + "[0m" + e + "[1;31;40m> to Continue" +        // highlight
-      e + "[0m" +                                                               // blink off
-      e + "[23;55f" + e + "[1;32;40mx" +                                       // the echo
-      e + "[23;1f" + e + "[1;31;40m" + std::string(55, ' ');                   // the wipe
+      "\r\n" +                                                             // first line end
+      e + "[23;1f" + e + "[1;31;40m" + std::string(27, ' ') + "Press <" +  // prefix
+      e + "[5;37;40mENTER" + e + "[0m" + e + "[1;31;40m> to Continue" +    // highlight
+      e + "[0m" +                                                          // blink off
+      e + "[23;55f" + e + "[1;32;40mx" +                                   // the echo
+      e + "[23;1f" + e + "[1;31;40m" + std::string(55, ' ');               // the wipe
   EXPECT_EQ(line.Received(), expected);
   EXPECT_EQ(CursorRow, 6);
   EXPECT_EQ(CursorCol, 1);
@@ -75,11 +75,9 @@ TEST_F(PromptsTest, AnsiPressEnterOrExitPlacesTheExitPartAtColumnFiftyOne) {
   EXPECT_EQ(InputResult, "e");
   const std::string expected =
       "\r\n" + e + "[23;1f" + e + "[1;31;40m" + std::string(20, ' ') + "Press <" + e +
-      "[5;37;40mENTER" + e + "[0m" + e + "[1;31;40m> to Continue or" + e + "[0m" +
-      e + "[23;51f" + e + "[1;31;40m<" + e + "[5;37;40mE" + e + "[0m" + e +
-      "[1;31;40m> to Exit" + e + "[0m" +
-      e + "[23;64f" + e + "[1;32;40me" +
-      e + "[23;7f" + e + "[1;31;40m" + std::string(65, ' ');
+      "[5;37;40mENTER" + e + "[0m" + e + "[1;31;40m> to Continue or" + e + "[0m" + e + "[23;51f" +
+      e + "[1;31;40m<" + e + "[5;37;40mE" + e + "[0m" + e + "[1;31;40m> to Exit" + e + "[0m" + e +
+      "[23;64f" + e + "[1;32;40me" + e + "[23;7f" + e + "[1;31;40m" + std::string(65, ' ');
   EXPECT_EQ(line.Received(), expected);
   EXPECT_EQ(CursorRow, 13);
   EXPECT_EQ(CursorCol, 1);

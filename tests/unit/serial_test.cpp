@@ -121,7 +121,7 @@ TEST(SerialDevicePath, MapsPortsAndEnvironment) {
     const char* expected;
   };
   const Case plain[] = {
-      {"COM1", 1, "/dev/ttyS0"},        {"COM4", 4, "/dev/ttyS3"},
+      {"COM1", 1, "/dev/ttyS0"},          {"COM4", 4, "/dev/ttyS3"},
       {"base 3F8h", 0x3F8, "/dev/ttyS0"}, {"base 2F8h", 0x2F8, "/dev/ttyS1"},
       {"base 3E8h", 0x3E8, "/dev/ttyS2"}, {"base 2E8h", 0x2E8, "/dev/ttyS3"},
   };
@@ -422,7 +422,8 @@ TEST_F(PtyLine, XoffNeverFollowedByXonHoldsASendOnlyForTheStallLimit) {
     received += FromDoor(screen.size() - received.size());
   }
   sender.join();
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   SerialSetStallDeadline(nullptr);
   EXPECT_EQ(received.size(), screen.size());
   EXPECT_GE(seconds, 0.45);

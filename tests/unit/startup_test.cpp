@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -16,22 +17,21 @@
 #include <fstream>
 #include <iostream>
 #include <regex>
-#include <chrono>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "caller_line.h"
-#include "support/fake_clock.h"
-#include "drop_file_fixture.h"
-#include "drop_file_samples.h"
 #include "door/door.h"
 #include "door/line_choice.h"
+#include "drop_file_fixture.h"
+#include "drop_file_samples.h"
 #include "dropfiles/drop_files.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/serial.h"
 #include "platform/wait.h"
+#include "support/fake_clock.h"
 
 namespace {
 
@@ -74,8 +74,8 @@ TEST(TakeConfigLines, TrimsAndUpperCasesTheDropFilePath) {
   EXPECT_FALSE(TakeConfigLines({"C:\\BBS\\DOOR.SYS", "Board", ""}, path, board));
   EXPECT_EQ(path, "unchanged");
 
-  ASSERT_TRUE(TakeConfigLines({"  c:\\bbs\\dorinfo1.def  ", "  The Board  ", "", "", "x"}, path,
-                              board));
+  ASSERT_TRUE(
+      TakeConfigLines({"  c:\\bbs\\dorinfo1.def  ", "  The Board  ", "", "", "x"}, path, board));
   EXPECT_EQ(path, "C:\\BBS\\DORINFO1.DEF");
   EXPECT_EQ(board, "The Board");
   EXPECT_EQ(DropFileKindForPath(path), DropKind::DorinfoDef);
@@ -186,7 +186,9 @@ TEST_F(DoorStartupTest, ConfigurationFileFailuresAreReportedAtPosition10) {
   } cases[] = {
       {"switch before the path", "/3 door.cfg", {}, "Vantory: ERROR #  53  in Line 10 "},
       {"missing file", "missing.cfg", {}, "Vantory: ERROR #  53  in Line 10 "},
-      {"fewer than four lines", "door.cfg /3", {"DOOR.SYS", "Board", "x"},
+      {"fewer than four lines",
+       "door.cfg /3",
+       {"DOOR.SYS", "Board", "x"},
        "Vantory: ERROR #  62  in Line 10 "},
   };
   for (const auto& c : cases) {
@@ -230,26 +232,52 @@ TEST_F(DoorStartupTest, TheReadersAnswerIsToldToTheSysop) {
     const char* name;
     const char* dropFile;  // named by door.cfg
     std::vector<std::pair<std::string, std::string>> files;
-    std::string shown;     // a text of the final screen; "" shows nothing
-    std::string details;   // the beeps and the message's attribute
-    std::string logged;    // "" when nothing is logged
+    std::string shown;    // a text of the final screen; "" shows nothing
+    std::string details;  // the beeps and the message's attribute
+    std::string logged;   // "" when nothing is logged
   } cases[] = {
-      {"missing DOOR.SYS", "DOOR.SYS", {}, "File not found  Aborting.......",
-       "beeps=2 attr=none", "Vantory: ERROR #  53  in Line 30 "},
-      {"DOOR.SYS of 11 bytes", "DOOR.SYS", {{"DOOR.SYS", "COM1:\r\n24\r\n"}},
-       "Error reading " + upperDir + "/DOOR.SYS", "beeps=1 attr=7", ""},
-      {"DORINFO1.DEF of 11 bytes", "DORINFO1.DEF", {{"DORINFO1.DEF", "BBS\r\nSAM\r\nX"}},
-       "Error reading " + upperDir + "/DORINFO1.DEF", "beeps=1 attr=12", ""},
-      {"empty CALLINFO.BBS", "CALLINFO.BBS", {{"CALLINFO.BBS", ""}},
-       "Error reading " + upperDir + "/CALLINFO.BBS", "beeps=1 attr=12", ""},
-      {"short PCBOARD.SYS beside USERS.SYS", "USERS.SYS",
+      {"missing DOOR.SYS",
+       "DOOR.SYS",
+       {},
+       "File not found  Aborting.......",
+       "beeps=2 attr=none",
+       "Vantory: ERROR #  53  in Line 30 "},
+      {"DOOR.SYS of 11 bytes",
+       "DOOR.SYS",
+       {{"DOOR.SYS", "COM1:\r\n24\r\n"}},
+       "Error reading " + upperDir + "/DOOR.SYS",
+       "beeps=1 attr=7",
+       ""},
+      {"DORINFO1.DEF of 11 bytes",
+       "DORINFO1.DEF",
+       {{"DORINFO1.DEF", "BBS\r\nSAM\r\nX"}},
+       "Error reading " + upperDir + "/DORINFO1.DEF",
+       "beeps=1 attr=12",
+       ""},
+      {"empty CALLINFO.BBS",
+       "CALLINFO.BBS",
+       {{"CALLINFO.BBS", ""}},
+       "Error reading " + upperDir + "/CALLINFO.BBS",
+       "beeps=1 attr=12",
+       ""},
+      {"short PCBOARD.SYS beside USERS.SYS",
+       "USERS.SYS",
        {{"PCBOARD.SYS", pcboardSys().b.substr(0, 100)}, {"USERS.SYS", usersSys().b}},
-       "Error reading PCBOARD.SYS", "beeps=1 attr=7", ""},
-      {"PCBOARD.SYS without a caller", "PCBOARD.SYS", {{"PCBOARD.SYS", blankSpeed.b}}, "",
-       "beeps=0 attr=none", ""},
-      {"users file missing", "PCBOARD.SYS",
+       "Error reading PCBOARD.SYS",
+       "beeps=1 attr=7",
+       ""},
+      {"PCBOARD.SYS without a caller",
+       "PCBOARD.SYS",
+       {{"PCBOARD.SYS", blankSpeed.b}},
+       "",
+       "beeps=0 attr=none",
+       ""},
+      {"users file missing",
+       "PCBOARD.SYS",
        {{"PCBOARD.SYS", pcboardSys().b}, {"PCBOARD.DAT", pcboardDat(dir + "/USERS")}},
-       "File not found  Aborting.......", "beeps=2 attr=none", "Vantory: ERROR #  53  in Line 70 "},
+       "File not found  Aborting.......",
+       "beeps=2 attr=none",
+       "Vantory: ERROR #  53  in Line 70 "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -296,9 +324,8 @@ TEST_F(DoorStartupTest, TheReadErrorMessageWaitsItsSeconds) {
 TEST_F(DoorStartupTest, UserinfoSessionReadsDoorSysFirstAndStaysLocal) {
   // The drop file's path is upper-cased and still found on disk.
   writeLines(dir_ / "door.sys", doorSysLines());
-  writeLines(dir_ / "userinfo.dat", {"Jane Doe", "LOCAL", "2400", "N", "Y", "09:15:30", "x",
-                                     "45", "9", "10", "11", "12", "13", "14", "JD", "16", "17",
-                                     "18"});
+  writeLines(dir_ / "userinfo.dat", {"Jane Doe", "LOCAL", "2400", "N", "Y", "09:15:30", "x", "45",
+                                     "9", "10", "11", "12", "13", "14", "JD", "16", "17", "18"});
   writeLines(dir_ / "door.cfg",
              {"  " + (dir_ / "userinfo.dat").string() + " ", "  The Board ", "", ""});
   CommandLineText = "door.cfg /5";
@@ -458,24 +485,29 @@ TEST(ChooseCallerLine, TheCommandLineWinsOverTheDropFile) {
     int port;
     int fd;
   } cases[] = {
-      {"DOOR.SYS on COM1", fromDropFile, record(DropKind::DoorSys, "38400", 1, 0, 0), LineKind::Serial, 1, -1},
-      {"DOOR.SYS local", fromDropFile, record(DropKind::DoorSys, "LOCAL", 0, 0, 0), LineKind::Local, 0, -1},
-      {"--stdio over COM1", stdio, record(DropKind::DoorSys, "38400", 1, 0, 0), LineKind::Stdio, 0, -1},
-      {"--stdio over a local DOOR.SYS", stdio, record(DropKind::DoorSys, "LOCAL", 0, 0, 0), LineKind::Stdio, 0, -1},
-      {"--stdio over a DOOR32.SYS socket 0", stdio, record(DropKind::Door32Sys, "0", 0, 2, 0), LineKind::Stdio, 0,
+      {"DOOR.SYS on COM1", fromDropFile, record(DropKind::DoorSys, "38400", 1, 0, 0),
+       LineKind::Serial, 1, -1},
+      {"DOOR.SYS local", fromDropFile, record(DropKind::DoorSys, "LOCAL", 0, 0, 0), LineKind::Local,
+       0, -1},
+      {"--stdio over COM1", stdio, record(DropKind::DoorSys, "38400", 1, 0, 0), LineKind::Stdio, 0,
        -1},
-      {"--socket over a local drop file", socket, record(DropKind::DoorSys, "LOCAL", 0, 0, 0), LineKind::Socket, 0,
-       9},
-      {"--socket over a DOOR32.SYS socket", socket, record(DropKind::Door32Sys, "38400", 0, 2, 7), LineKind::Socket,
-       0, 9},
-      {"DOOR32.SYS local", fromDropFile, record(DropKind::Door32Sys, "LOCAL", 0, 0, 5), LineKind::Local, 0, -1},
-      {"DOOR32.SYS serial COM2", fromDropFile, record(DropKind::Door32Sys, "19200", 2, 1, 2), LineKind::Serial, 2,
-       -1},
-      {"DOOR32.SYS telnet socket 7", fromDropFile, record(DropKind::Door32Sys, "38400", 0, 2, 7), LineKind::Socket,
-       0, 7},
+      {"--stdio over a local DOOR.SYS", stdio, record(DropKind::DoorSys, "LOCAL", 0, 0, 0),
+       LineKind::Stdio, 0, -1},
+      {"--stdio over a DOOR32.SYS socket 0", stdio, record(DropKind::Door32Sys, "0", 0, 2, 0),
+       LineKind::Stdio, 0, -1},
+      {"--socket over a local drop file", socket, record(DropKind::DoorSys, "LOCAL", 0, 0, 0),
+       LineKind::Socket, 0, 9},
+      {"--socket over a DOOR32.SYS socket", socket, record(DropKind::Door32Sys, "38400", 0, 2, 7),
+       LineKind::Socket, 0, 9},
+      {"DOOR32.SYS local", fromDropFile, record(DropKind::Door32Sys, "LOCAL", 0, 0, 5),
+       LineKind::Local, 0, -1},
+      {"DOOR32.SYS serial COM2", fromDropFile, record(DropKind::Door32Sys, "19200", 2, 1, 2),
+       LineKind::Serial, 2, -1},
+      {"DOOR32.SYS telnet socket 7", fromDropFile, record(DropKind::Door32Sys, "38400", 0, 2, 7),
+       LineKind::Socket, 0, 7},
       // The comm type counts in a DOOR32.SYS only.
-      {"DOOR.SYS with a stray comm type", fromDropFile, record(DropKind::DoorSys, "2400", 3, 2, 7), LineKind::Serial,
-       3, -1},
+      {"DOOR.SYS with a stray comm type", fromDropFile, record(DropKind::DoorSys, "2400", 3, 2, 7),
+       LineKind::Serial, 3, -1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -488,10 +520,10 @@ TEST(ChooseCallerLine, TheCommandLineWinsOverTheDropFile) {
 
 std::string door32Text(const std::string& commType, const std::string& handle) {
   std::string text;
-  for (const std::string& line : {commType, handle, std::string("38400"), std::string("Board 1.0"),
-                                  std::string("5"), std::string("JOHN Q PUBLIC"), std::string("Q"),
-                                  std::string("100"), std::string("60"), std::string("1"),
-                                  std::string("2")}) {
+  for (const std::string& line :
+       {commType, handle, std::string("38400"), std::string("Board 1.0"), std::string("5"),
+        std::string("JOHN Q PUBLIC"), std::string("Q"), std::string("100"), std::string("60"),
+        std::string("1"), std::string("2")}) {
     text += line + "\r\n";
   }
   return text;
@@ -504,9 +536,9 @@ TEST_F(DoorStartupTest, TheCallerOnASocket) {
   signal(SIGPIPE, SIG_IGN);
   struct Case {
     const char* name;
-    bool door32;         // DOOR32.SYS naming the socket, else --socket over a local DOOR.SYS
-    const char* speed;   // ConnectSpeed as read
-    const char* clear;   // the cleared screen: DOOR32.SYS's emulation 1 is ANSI
+    bool door32;        // DOOR32.SYS naming the socket, else --socket over a local DOOR.SYS
+    const char* speed;  // ConnectSpeed as read
+    const char* clear;  // the cleared screen: DOOR32.SYS's emulation 1 is ANSI
   } cases[] = {{"DOOR32.SYS comm type 2", true, "38400", "\x1b[1;37;40m\x1b[2J\x1b[H"},
                {"--socket over COM0:", false, "LOCAL", "\f"}};
   for (const auto& c : cases) {
@@ -516,13 +548,15 @@ TEST_F(DoorStartupTest, TheCallerOnASocket) {
     std::vector<std::string> doorSys = doorSysLines();
     doorSys[0] = "COM0:";
     if (c.door32) {
-      std::ofstream(dir_ / "DOOR32.SYS", std::ios::binary) << door32Text("2", std::to_string(pair[0]));
+      std::ofstream(dir_ / "DOOR32.SYS", std::ios::binary)
+          << door32Text("2", std::to_string(pair[0]));
     } else {
       writeLines(dir_ / "DOOR.SYS", doorSys);
       DoorOptions.line = CallerLineKind::Socket;
       DoorOptions.socket = pair[0];
     }
-    writeLines(dir_ / "door.cfg", {(dir_ / (c.door32 ? "DOOR32.SYS" : "DOOR.SYS")).string(), "Board", "", ""});
+    writeLines(dir_ / "door.cfg",
+               {(dir_ / (c.door32 ? "DOOR32.SYS" : "DOOR.SYS")).string(), "Board", "", ""});
     CommandLineText = "door.cfg";
     ResetDoorTerminal();
     CallerInfo = CallerInfoRecord{};
@@ -567,7 +601,8 @@ TEST_F(DoorStartupTest, ADescriptorThatIsNoConnectedSocketIsDeviceUnavailable) {
       {"--socket on a pipe", false, pipeFds[0], "Vantory: ERROR #  68  in Line 13 "},
       {"--socket on a listening socket", false, listener, "Vantory: ERROR #  68  in Line 13 "},
       {"--socket on a datagram socket", false, datagram, "Vantory: ERROR #  68  in Line 13 "},
-      {"DOOR32.SYS naming a closed descriptor", true, closedFd, "Vantory: ERROR #  68  in Line 21 "},
+      {"DOOR32.SYS naming a closed descriptor", true, closedFd,
+       "Vantory: ERROR #  68  in Line 21 "},
       {"DOOR32.SYS naming a negative handle", true, -1, "Vantory: ERROR #  68  in Line 21 "},
   };
   for (const auto& c : cases) {

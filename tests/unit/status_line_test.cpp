@@ -4,19 +4,18 @@
 // model, and the two ways a session ends from here.
 #include "door/status_line.h"
 
-#include "door/caller_clock.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "caller_line.h"
-#include "support/fake_clock.h"
+#include "door/caller_clock.h"
 #include "door/door.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/serial.h"
+#include "support/fake_clock.h"
 
 namespace {
 
@@ -49,7 +48,7 @@ TEST(SessionTimes, MinutesAcrossMidnightAndTheFloor) {
 }
 
 TEST(SessionTimes, IdleSecondsCountThePassOfMidnight) {
-  EXPECT_DOUBLE_EQ(IdleSeconds(20, 86390), 30);         // 23:59:50 to 00:00:20
+  EXPECT_DOUBLE_EQ(IdleSeconds(20, 86390), 30);          // 23:59:50 to 00:00:20
   EXPECT_DOUBLE_EQ(IdleSeconds(36240.5, 36000), 240.5);  // same day
   EXPECT_DOUBLE_EQ(IdleSeconds(100, 100), 0);
 }
@@ -68,8 +67,8 @@ TEST(Inactivity, MessageNamesMinutesAndHundredths) {
     const char* number;
   };
   // Hundredths below 10 are written without a leading zero.
-  const std::vector<Case> cases = {{90, " 1.50"}, {63, " 1.5"}, {60, " 1.0"}, {119, " 1.98"},
-                                   {300, " 5.0"}, {3600, " 60.0"}};
+  const std::vector<Case> cases = {{90, " 1.50"},  {63, " 1.5"},  {60, " 1.0"},
+                                   {119, " 1.98"}, {300, " 5.0"}, {3600, " 60.0"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.limit);
     EXPECT_EQ(InactivityMessage(c.limit),
@@ -77,15 +76,14 @@ TEST(Inactivity, MessageNamesMinutesAndHundredths) {
   }
 }
 
-
 TEST(StatusNumbers, TimesOnFormats) {
   struct Case {
     int value;
     const char* text;
   };
   const std::vector<Case> cases = {
-      {5, " 5 "},      {0, " 0 "},      {10, "10"},      {99, "99"},
-      {100, "100"},    {999, "999"},    {1000, "1,000"}, {1234, "1,234"},
+      {5, " 5 "},      {0, " 0 "},        {10, "10"},        {99, "99"},
+      {100, "100"},    {999, "999"},      {1000, "1,000"},   {1234, "1,234"},
       {9999, "9,999"}, {10000, "10,000"}, {12345, "12,345"}, {32767, "32,767"},
   };
   for (const Case& c : cases) {
@@ -173,8 +171,12 @@ class StatusRows : public ::testing::Test {
 
 TEST_F(StatusRows, DrawsEveryFieldAtItsColumn) {
   Refresh();
-  EXPECT_EQ(ConsoleRowText(24),
-            Row().At(1, "7 (2400E) John Smith").At(33, "Tickora V1.1").At(71, " 15").At(75, "14:05").Text());
+  EXPECT_EQ(ConsoleRowText(24), Row()
+                                    .At(1, "7 (2400E) John Smith")
+                                    .At(33, "Tickora V1.1")
+                                    .At(71, " 15")
+                                    .At(75, "14:05")
+                                    .Text());
   EXPECT_EQ(ConsoleRowText(25), Row25("G", "Sec(0)=110", " 50"));
 
   const unsigned char nodeColour = ConsoleMakeAttribute(14, 4);
@@ -198,45 +200,84 @@ TEST_F(StatusRows, FieldVariants) {
   };
   const std::vector<Case> cases = {
       {"two-digit node", [] { CallerInfo.Node = 12; },
-       Row().At(1, "12(2400E) John Smith").At(33, "Tickora V1.1").At(71, " 15").At(75, "14:05").Text(),
+       Row()
+           .At(1, "12(2400E) John Smith")
+           .At(33, "Tickora V1.1")
+           .At(71, " 15")
+           .At(75, "14:05")
+           .Text(),
        Row25("G", "Sec(0)=110", " 50")},
-      {"local session shows no E", [] {
+      {"local session shows no E",
+       [] {
          SessionMode.LocalMode = 1;
          CallerInfo.ConnectSpeed = "LOCAL";
        },
-       Row().At(1, "7 (LOCAL) John Smith").At(33, "Tickora V1.1").At(71, " 15").At(75, "14:05").Text(),
+       Row()
+           .At(1, "7 (LOCAL) John Smith")
+           .At(33, "Tickora V1.1")
+           .At(71, " 15")
+           .At(75, "14:05")
+           .Text(),
        Row25("G", "Sec(0)=110", " 50")},
-      {"a socket over a local drop file names the line", [] {
+      {"a socket over a local drop file names the line",
+       [] {
          DoorOptions.line = CallerLineKind::Socket;
          CallerInfo.ConnectSpeed = "LOCAL";
        },
-       Row().At(1, "7 (TELNET) John Smith").At(33, "Tickora V1.1").At(71, " 15").At(75, "14:05").Text(),
+       Row()
+           .At(1, "7 (TELNET) John Smith")
+           .At(33, "Tickora V1.1")
+           .At(71, " 15")
+           .At(75, "14:05")
+           .Text(),
        Row25("G", "Sec(0)=110", " 50")},
       {"no error correction", [] { CallerInfo.ErrorCorrected = 0; },
-       Row().At(1, "7 (2400) John Smith").At(33, "Tickora V1.1").At(71, " 15").At(75, "14:05").Text(),
+       Row()
+           .At(1, "7 (2400) John Smith")
+           .At(33, "Tickora V1.1")
+           .At(71, " 15")
+           .At(75, "14:05")
+           .Text(),
        Row25("G", "Sec(0)=110", " 50")},
-      {"long name pushes the door name", [] {
-         CallerInfo.FullName = "Bartholomew Fitzgerald-Vanderbilt";
-       },
-       Row().At(1, "7 (2400E) Bartholomew Fitzgerald-Vanderbilt")
-           .At(46, "Tickora V1.1").At(71, " 15").At(75, "14:05").Text(),
+      {"long name pushes the door name",
+       [] { CallerInfo.FullName = "Bartholomew Fitzgerald-Vanderbilt"; },
+       Row()
+           .At(1, "7 (2400E) Bartholomew Fitzgerald-Vanderbilt")
+           .At(46, "Tickora V1.1")
+           .At(71, " 15")
+           .At(75, "14:05")
+           .Text(),
        Row25("G", "Sec(0)=110", " 50")},
-      {"name leaving the cursor on the door column", [] {
-         CallerInfo.FullName = "Anna Maria Jones-Lopez";
-       },
-       Row().At(1, "7 (2400E) Anna Maria Jones-Lopez").At(33, "Tickora V1.1").At(71, " 15").At(75, "14:05").Text(),
+      {"name leaving the cursor on the door column",
+       [] { CallerInfo.FullName = "Anna Maria Jones-Lopez"; },
+       Row()
+           .At(1, "7 (2400E) Anna Maria Jones-Lopez")
+           .At(33, "Tickora V1.1")
+           .At(71, " 15")
+           .At(75, "14:05")
+           .Text(),
        Row25("G", "Sec(0)=110", " 50")},
-      {"name leaving the cursor one past the door column", [] {
-         CallerInfo.FullName = "Annie Maria Jones-Lopez";
-       },
-       Row().At(1, "7 (2400E) Annie Maria Jones-Lopez").At(36, "Tickora V1.1").At(71, " 15").At(75, "14:05").Text(),
+      {"name leaving the cursor one past the door column",
+       [] { CallerInfo.FullName = "Annie Maria Jones-Lopez"; },
+       Row()
+           .At(1, "7 (2400E) Annie Maria Jones-Lopez")
+           .At(36, "Tickora V1.1")
+           .At(71, " 15")
+           .At(75, "14:05")
+           .Text(),
        Row25("G", "Sec(0)=110", " 50")},
-      {"plain terminal, negative level, time given", [] {
+      {"plain terminal, negative level, time given",
+       [] {
          CallerInfo.AnsiTerminal = 0;
          CallerInfo.SecurityLevel = -3;
          SessionClock.timeAdjustment = -100;
        },
-       Row().At(1, "7 (2400E) John Smith").At(33, "Tickora V1.1").At(71, " 15").At(75, "14:05").Text(),
+       Row()
+           .At(1, "7 (2400E) John Smith")
+           .At(33, "Tickora V1.1")
+           .At(71, " 15")
+           .At(75, "14:05")
+           .Text(),
        Row25("A", "Sec(0)=-3", "150")},
   };
   for (const Case& c : cases) {
@@ -299,9 +340,11 @@ TEST_F(StatusRows, KeyHelpFillsSeventyNineColumns) {
       "  F3=Print[N]  F4=Page[Y]  F5=Shell  F7=Alarm[N]  F8=Dump  F9=Display  F10=Chat";
   const std::vector<HelpVariant> variants = {
       {"PCBoard", DropKind::PcboardSys,
-       "7 ALT-N = NEXT   ALT-X = DOS    \x18 = Time+   \x19 = Time-   \x1a = Level+   \x1b = Level-"},
+       "7 ALT-N = NEXT   ALT-X = DOS    \x18 = Time+   \x19 = Time-   \x1a = Level+   \x1b = "
+       "Level-"},
       {"other BBS", DropKind::DoorSys,
-       "7  \x18 = Add Time     \x19 = Subtract Time     \x1a = Add Level     \x1b = Subtract Level "},
+       "7  \x18 = Add Time     \x19 = Subtract Time     \x1a = Add Level     \x1b = Subtract "
+       "Level "},
   };
   for (const HelpVariant& v : variants) {
     SCOPED_TRACE(v.name);
@@ -425,9 +468,9 @@ TEST_F(Idle, RefreshWindowsIncludeTheirBoundsAndRefreshOnce) {
   struct Case {
     double idle;
     bool refreshed;
-  } cases[] = {{50.0, true},   {52.5, true},  {55.0, true},  {110.0, true}, {115.0, true},
-               {49.9, false},  {55.1, false}, {109.9, false}, {115.1, false}, {0.0, false},
-               {240.0, false}};
+  } cases[] = {{50.0, true},   {52.5, true},  {55.0, true},  {110.0, true},
+               {115.0, true},  {49.9, false}, {55.1, false}, {109.9, false},
+               {115.1, false}, {0.0, false},  {240.0, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.idle);
     CallerClockReset();

@@ -63,7 +63,6 @@ std::string drainPeer(int fd) {
   }
 }
 
-
 // The door's end of a socketpair carries the line; the test is the peer.
 struct Connection {
   Connection() {
@@ -120,12 +119,16 @@ TEST_F(TelnetLineTest, DataPassesAndThePeersCommandsAreAnswered) {
   ASSERT_NE(c.line, nullptr);
   readPeer(c.peer, kOpening.size());
   writeFd(c.peer, "hi" + cmd(P::kDo, kTerminalType) + std::string("\xFF\xFF\r\0x", 5) +
-                        cmd(P::kWill, P::kBinary) + "\r\n");
+                      cmd(P::kWill, P::kBinary) + "\r\n");
   EXPECT_EQ(receiveAll(*c.line, 6), "hi\xFF\rx\r");
   EXPECT_EQ(readPeer(c.peer, 3), cmd(P::kWont, kTerminalType));
 
-  sendAll(*c.line, "a\xFF" "b\r\n");
-  EXPECT_EQ(readPeer(c.peer, 6), "a\xFF\xFF" "b\r\n");
+  sendAll(*c.line,
+          "a\xFF"
+          "b\r\n");
+  EXPECT_EQ(readPeer(c.peer, 6),
+            "a\xFF\xFF"
+            "b\r\n");
 }
 
 TEST_F(TelnetLineTest, ReadsOfCommandsAloneGiveNoData) {
@@ -145,8 +148,8 @@ TEST_F(TelnetLineTest, ACommandSplitByADiscardIsStillUnderstood) {
   writeFd(c.peer, "thrown away\xFF");
   ASSERT_TRUE(c.DoorReadable());
   c.line->DiscardInput();
-  writeFd(c.peer, std::string{static_cast<char>(P::kDo), static_cast<char>(kTerminalType)} +
-                        "kept");
+  writeFd(c.peer,
+          std::string{static_cast<char>(P::kDo), static_cast<char>(kTerminalType)} + "kept");
   EXPECT_EQ(receiveAll(*c.line, 4), "kept");
   EXPECT_EQ(readPeer(c.peer, kOpening.size() + 3), kOpening + cmd(P::kWont, kTerminalType));
 }
@@ -239,7 +242,10 @@ ssize_t shortWrite(int fd, const void* data, size_t size) {
 // Whatever the cuts, the peer gets every byte 255 as a whole pair, and the
 // answer that falls due in the middle as a whole command between them.
 TEST_F(TelnetLineTest, ShortWritesNeverSplitAnIacPair) {
-  const std::string text = "\xFF" "a\xFF\xFF" "b\r\n\xFF";
+  const std::string text =
+      "\xFF"
+      "a\xFF\xFF"
+      "b\r\n\xFF";
   for (size_t limit = 1; limit <= 5; ++limit) {
     SCOPED_TRACE("limit " + std::to_string(limit));
     Connection c;

@@ -51,7 +51,10 @@ struct StreamCase {
 // replies are its answers alone.
 const StreamCase kStreamCases[] = {
     {"plain text", "hello", "hello", ""},
-    {"IAC IAC is the byte 255", "a" + kIac + kIac + "b", "a\xFF" "b", ""},
+    {"IAC IAC is the byte 255", "a" + kIac + kIac + "b",
+     "a\xFF"
+     "b",
+     ""},
     {"two-byte commands vanish",
      "a" + bytes({P::kIac, kNop}) + "b" + bytes({P::kIac, kGoAhead}) +
          bytes({P::kIac, kAreYouThere}) + "c",
@@ -124,7 +127,7 @@ struct AnswerCase {
   std::string in;
   std::string reply;
   unsigned char option;
-  bool local;  // afterwards: the door performs the option
+  bool local;   // afterwards: the door performs the option
   bool remote;  // afterwards: the peer performs it
 };
 
@@ -142,8 +145,8 @@ const AnswerCase kAnswerCases[] = {
     {"DONT ECHO answers WILL", true, "", cmd(P::kDont, P::kEcho), "", P::kEcho, false, false},
     {"DO SGA answers WILL", true, "", cmd(P::kDo, P::kSuppressGoAhead), "", P::kSuppressGoAhead,
      true, false},
-    {"DONT SGA answers WILL", true, "", cmd(P::kDont, P::kSuppressGoAhead), "",
-     P::kSuppressGoAhead, false, false},
+    {"DONT SGA answers WILL", true, "", cmd(P::kDont, P::kSuppressGoAhead), "", P::kSuppressGoAhead,
+     false, false},
     // Offers the door did not ask for.
     {"WILL ECHO refused: the door echoes", true, "", cmd(P::kWill, P::kEcho),
      cmd(P::kDont, P::kEcho), P::kEcho, false, false},
@@ -170,8 +173,8 @@ const AnswerCase kAnswerCases[] = {
      cmd(P::kDont, P::kBinary), P::kBinary, true, false},
     {"DO BINARY after DONT", true, kAgreed + cmd(P::kDont, P::kBinary), cmd(P::kDo, P::kBinary),
      cmd(P::kWill, P::kBinary), P::kBinary, true, true},
-    {"WILL BINARY after WONT", true, kAgreed + cmd(P::kWont, P::kBinary),
-     cmd(P::kWill, P::kBinary), cmd(P::kDo, P::kBinary), P::kBinary, true, true},
+    {"WILL BINARY after WONT", true, kAgreed + cmd(P::kWont, P::kBinary), cmd(P::kWill, P::kBinary),
+     cmd(P::kDo, P::kBinary), P::kBinary, true, true},
     {"DO ECHO again", true, kAgreed, cmd(P::kDo, P::kEcho), "", P::kEcho, true, false},
     {"DONT ECHO switches off", true, kAgreed, cmd(P::kDont, P::kEcho), cmd(P::kWont, P::kEcho),
      P::kEcho, false, false},
@@ -187,12 +190,12 @@ const AnswerCase kAnswerCases[] = {
     // A peer that speaks first, to a door that has not asked.
     {"DO BINARY first", false, "", cmd(P::kDo, P::kBinary), cmd(P::kWill, P::kBinary), P::kBinary,
      true, false},
-    {"WILL BINARY first", false, "", cmd(P::kWill, P::kBinary), cmd(P::kDo, P::kBinary),
-     P::kBinary, false, true},
+    {"WILL BINARY first", false, "", cmd(P::kWill, P::kBinary), cmd(P::kDo, P::kBinary), P::kBinary,
+     false, true},
     {"DO ECHO first", false, "", cmd(P::kDo, P::kEcho), cmd(P::kWill, P::kEcho), P::kEcho, true,
      false},
-    {"DO SGA first", false, "", cmd(P::kDo, P::kSuppressGoAhead), cmd(P::kWill, P::kSuppressGoAhead),
-     P::kSuppressGoAhead, true, false},
+    {"DO SGA first", false, "", cmd(P::kDo, P::kSuppressGoAhead),
+     cmd(P::kWill, P::kSuppressGoAhead), P::kSuppressGoAhead, true, false},
 };
 
 TEST(TelnetNegotiation, EachRequestIsAnsweredByTheState) {
@@ -279,7 +282,10 @@ TEST(TelnetNegotiation, APeerThatAnswersAnswersEndsUpRefused) {
 
 TEST(TelnetEncode, Byte255IsDoubledAndEveryByteComesBack) {
   EXPECT_EQ(P::Encode(""), "");
-  EXPECT_EQ(P::Encode("a\xFF" "b\xFF\xFF"), "a\xFF\xFF" "b\xFF\xFF\xFF\xFF");
+  EXPECT_EQ(P::Encode("a\xFF"
+                      "b\xFF\xFF"),
+            "a\xFF\xFF"
+            "b\xFF\xFF\xFF\xFF");
   std::string all;
   for (int byte = 0; byte < 256; ++byte) all.push_back(static_cast<char>(byte));
   const std::string encoded = P::Encode(all);

@@ -1,7 +1,6 @@
 // ShowTextFile, FileExists and ProbeAnsi: paging of plain files, ANSI screens
 // in one piece, the missing-file message and the terminal probe.
 #include <gtest/gtest.h>
-
 #include <stdlib.h>
 #include <unistd.h>
 

@@ -1,8 +1,6 @@
 // The top-ten list: merging a caller's score, the data file and both
 // bulletins (against golden files written by hand), and the viewer.
 #include "bulletin/top_ten.h"
-#include "game/file_market.h"
-#include "platform/system_calls.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -16,9 +14,11 @@
 
 #include "caller_line.h"
 #include "door/door.h"
+#include "game/file_market.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
+#include "platform/system_calls.h"
 
 namespace {
 
@@ -115,19 +115,29 @@ TEST_F(TopTenTest, MergeRules) {
     double score;
     std::vector<std::string> entries;  // lines 2 to 11 afterwards
   } cases[] = {
-      {"equal to place 10 stays out", "NEW GUY", 101,
+      {"equal to place 10 stays out",
+       "NEW GUY",
+       101,
        {" 300 ,Ann", " 200 ,Jane Doe", " 150 ,Bob", " 140 ,Cy", " 130 ,Di", " 120 ,Ed", " 110 ,Flo",
         " 105 ,Gus", " 104 ,Hal", " 101 ,Ida"}},
-      {"higher takes place 10 in proper case", "nEW o'GUY", 102,
+      {"higher takes place 10 in proper case",
+       "nEW o'GUY",
+       102,
        {" 300 ,Ann", " 200 ,Jane Doe", " 150 ,Bob", " 140 ,Cy", " 130 ,Di", " 120 ,Ed", " 110 ,Flo",
         " 105 ,Gus", " 104 ,Hal", " 102 ,New O'Guy"}},
-      {"new best rises to the top", "Zed", 1000,
-       {" 1000 ,Zed", " 300 ,Ann", " 200 ,Jane Doe", " 150 ,Bob", " 140 ,Cy", " 130 ,Di", " 120 ,Ed",
-        " 110 ,Flo", " 105 ,Gus", " 104 ,Hal"}},
-      {"a fallen level sinks, the stored name stays", "jane doe", 103,
+      {"new best rises to the top",
+       "Zed",
+       1000,
+       {" 1000 ,Zed", " 300 ,Ann", " 200 ,Jane Doe", " 150 ,Bob", " 140 ,Cy", " 130 ,Di",
+        " 120 ,Ed", " 110 ,Flo", " 105 ,Gus", " 104 ,Hal"}},
+      {"a fallen level sinks, the stored name stays",
+       "jane doe",
+       103,
        {" 300 ,Ann", " 150 ,Bob", " 140 ,Cy", " 130 ,Di", " 120 ,Ed", " 110 ,Flo", " 105 ,Gus",
         " 104 ,Hal", " 103 ,Jane Doe", " 101 ,Ida"}},
-      {"a listed player below place 10 still updates", "IDA", 50,
+      {"a listed player below place 10 still updates",
+       "IDA",
+       50,
        {" 300 ,Ann", " 200 ,Jane Doe", " 150 ,Bob", " 140 ,Cy", " 130 ,Di", " 120 ,Ed", " 110 ,Flo",
         " 105 ,Gus", " 104 ,Hal", " 50 ,Ida"}},
   };
@@ -175,19 +185,24 @@ TEST_F(TopTenTest, ADataFileThatCannotBeReadIsAFailureNotAFreshList) {
     void (*install)();
     int error;
   } cases[] = {
-      {"open", [] {
+      {"open",
+       [] {
          Sys().open = [](const char* path, int flags, mode_t mode) {
-           if (std::string(path).find("Tickora.BUL") == std::string::npos) return RealSystemCalls().open(path, flags, mode);
+           if (std::string(path).find("Tickora.BUL") == std::string::npos)
+             return RealSystemCalls().open(path, flags, mode);
            errno = EIO;
            return -1;
          };
-       }, 57},
-      {"read", [] {
+       },
+       57},
+      {"read",
+       [] {
          Sys().read = [](int, void*, size_t) -> ssize_t {
            errno = EIO;
            return -1;
          };
-       }, 57},
+       },
+       57},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -248,7 +263,8 @@ TEST_F(TopTenDeathTest, ShortListOrUnwritableBulletinEndsTheProgram) {
     std::vector<std::string> data;
     const char* logged;
   } cases[] = {
-      {"ten lines", {"Tickora.BLT", "0,A", "0,B", "0,C", "0,D", "0,E", "0,F", "0,G", "0,H", "0,I"},
+      {"ten lines",
+       {"Tickora.BLT", "0,A", "0,B", "0,C", "0,D", "0,E", "0,F", "0,G", "0,H", "0,I"},
        "ERROR #  62  in Line 1000  ON "},
       {"bulletin in a missing directory",
        {"NO_SUCH_DIR/T.BLT", "0,A", "0,B", "0,C", "0,D", "0,E", "0,F", "0,G", "0,H", "0,I", "0,J"},
@@ -300,7 +316,8 @@ class TopTenViewerTest : public TopTenTest {
   void expectListShown(const std::string& bulletin) {
     std::vector<std::string> lines;
     std::istringstream in(bulletin);
-    for (std::string line; std::getline(in, line);) lines.push_back(line.substr(0, line.size() - 1));
+    for (std::string line; std::getline(in, line);)
+      lines.push_back(line.substr(0, line.size() - 1));
     const int colours[] = {15, 10, 14, 12, 11, 11, 11, 11, 11, 11, 11, 11, 11, 14};
     for (int r = 1; r <= 14; ++r) {
       SCOPED_TRACE(r);

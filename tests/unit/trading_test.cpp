@@ -28,9 +28,14 @@ TEST(TradeAnswers, NumbersAreReadFromTheStartMadePositiveAndRounded) {
     int stock;
     int32_t shares;
   } cases[] = {
-      {"5x", 5, 5},     {"x5", 0, 0},      {"-3", 3, 3},     {"-1", 1, 1},    {"", 0, 0},
-      {" 7", 7, 7},     {"2.5", 2, 2},     {"3.5", 4, 4},    {"1E3", 1000, 1000}, {"1e6", 32767, 1000000},
-      {"9D2", 900, 900}, {"INFO", 0, 0},   {".5", 0, 0},     {"12", 12, 12},  {"+4", 4, 4},
+      {"5x", 5, 5},        {"x5", 0, 0},
+      {"-3", 3, 3},        {"-1", 1, 1},
+      {"", 0, 0},          {" 7", 7, 7},
+      {"2.5", 2, 2},       {"3.5", 4, 4},
+      {"1E3", 1000, 1000}, {"1e6", 32767, 1000000},
+      {"9D2", 900, 900},   {"INFO", 0, 0},
+      {".5", 0, 0},        {"12", 12, 12},
+      {"+4", 4, 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);
@@ -41,16 +46,24 @@ TEST(TradeAnswers, NumbersAreReadFromTheStartMadePositiveAndRounded) {
 
 TEST(TradeAnswers, ZeroAnswersLeaveTheDialogue) {
   for (const char* zero : {"0", "00", "000", "0000"}) EXPECT_TRUE(IsZeroAnswer(zero, 4)) << zero;
-  for (const char* other : {"", "-0", "0.", " 0", "00000", "-1"}) EXPECT_FALSE(IsZeroAnswer(other, 4)) << other;
+  for (const char* other : {"", "-0", "0.", " 0", "00000", "-1"})
+    EXPECT_FALSE(IsZeroAnswer(other, 4)) << other;
 }
 
 TEST(TradeMessages, CentreMessagePadsBothSides) {
   struct Case {
     std::string text;
     size_t pad;
-  } cases[] = {{"", 34}, {"x", 34}, {"ab", 34}, {"abc", 33}, {std::string(48, ' '), 11},
-               {std::string(42, ' '), 14}, {std::string(69, 'a'), 0}, {std::string(70, 'a'), 0},
-               {std::string(71, 'a'), 0}, {std::string(90, 'a'), 0}};
+  } cases[] = {{"", 34},
+               {"x", 34},
+               {"ab", 34},
+               {"abc", 33},
+               {std::string(48, ' '), 11},
+               {std::string(42, ' '), 14},
+               {std::string(69, 'a'), 0},
+               {std::string(70, 'a'), 0},
+               {std::string(71, 'a'), 0},
+               {std::string(90, 'a'), 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text.size());
     std::string text = c.text;
@@ -187,7 +200,7 @@ TEST_F(TradeTest, CostStopsAt32767) {
   StockTable[5].quote = 250;
   BuyShares(5, 130);  // 32500
   EXPECT_EQ(PlayerAccount.holdings[5].cost, 32500);
-  BuyShares(5, 10);   // 35000 in all
+  BuyShares(5, 10);  // 35000 in all
   EXPECT_EQ(PlayerAccount.holdings[5].cost, 32767);
   EXPECT_EQ(PlayerAccount.cash, 100000 - 35000);
 }
@@ -240,15 +253,20 @@ TEST_F(DialogueTest, BuyWithARefusalThenAPurchase) {
   const int16_t held = StoredRecord(1).holdings[2].shares;
   EXPECT_EQ(held, 10);
 
-  const std::string refusal = std::string(19, ' ') + "Stock Numbers Are 1 Through 24!" + std::string(19, ' ');
-  EXPECT_NE(sent.find(Esc("[21;5f") + Esc("[5;35;40m") + refusal + Esc("[0m")), std::string::npos) << sent;
+  const std::string refusal =
+      std::string(19, ' ') + "Stock Numbers Are 1 Through 24!" + std::string(19, ' ');
+  EXPECT_NE(sent.find(Esc("[21;5f") + Esc("[5;35;40m") + refusal + Esc("[0m")), std::string::npos)
+      << sent;
   EXPECT_NE(sent.find(Esc("[21;5f") + Esc("[1;32;40m") + std::string(70, ' ')), std::string::npos);
   EXPECT_NE(sent.find("* Stock Purchase Screen *"), std::string::npos);
   EXPECT_NE(sent.find(Esc("[20;22f") + Esc("[1;32;40m") + "Enter Stock Number To Buy (0 = Exit)"),
             std::string::npos);
-  EXPECT_NE(sent.find(Esc("[16;36f") + Esc("[1;33;40m") + "\xDA\xC4\xC4\xC4\xC4\xBF"), std::string::npos);
-  EXPECT_NE(sent.find(Esc("[16;35f") + Esc("[1;34;40m") + "\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xBF"), std::string::npos);
-  EXPECT_NE(sent.find("Enter Number Shares Of S3 To Purchase (0 = Exit) Or Type INFO"), std::string::npos);
+  EXPECT_NE(sent.find(Esc("[16;36f") + Esc("[1;33;40m") + "\xDA\xC4\xC4\xC4\xC4\xBF"),
+            std::string::npos);
+  EXPECT_NE(sent.find(Esc("[16;35f") + Esc("[1;34;40m") + "\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xBF"),
+            std::string::npos);
+  EXPECT_NE(sent.find("Enter Number Shares Of S3 To Purchase (0 = Exit) Or Type INFO"),
+            std::string::npos);
   // The cash line after the purchase.
   std::string cash = "Your Cash: $ 9700    Your Stock Value: $ 300   Companies: 1";
   std::string padded = std::string(5, ' ') + cash + std::string(5, ' ');
@@ -286,7 +304,8 @@ TEST_F(DialogueTest, InfoShowsTheStockAndSalesCheckTheShares) {
   EXPECT_NE(sent.find("* Sell Stocks Screen *"), std::string::npos);
   EXPECT_NE(sent.find("Enter Stock Number To Sell (0 = Exit)"), std::string::npos);
   EXPECT_NE(sent.find("Enter Number Shares Of S3 To Sell (0 = Exit)"), std::string::npos);
-  EXPECT_NE(sent.find(std::string(21, ' ') + "If You Want Out Hit Zeros! " + std::string(21, ' ')), std::string::npos);
+  EXPECT_NE(sent.find(std::string(21, ' ') + "If You Want Out Hit Zeros! " + std::string(21, ' ')),
+            std::string::npos);
   EXPECT_NE(sent.find("That's More Than You Own!"), std::string::npos);
   EXPECT_EQ(PlayerAccount.holdings[3].shares, 0);
   EXPECT_EQ(PlayerAccount.companyCount, 2);

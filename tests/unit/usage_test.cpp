@@ -40,12 +40,14 @@ TEST(UsageText, DescribesEveryOptionOnALineOfItsOwn) {
 
 TEST(UsageText, NamesTheDropFilesTheVariablesAndTheErrorLog) {
   const std::string text = UsageText();
-  for (const char* name :
-       {"DOOR.SYS", "DOOR32.SYS", "USERINFO.DAT", "PCBOARD.SYS", "USERS.SYS", "DORINFOx.DEF",
-        "CALLINFO.BBS", "CHAIN.TXT", "SFDOORS.DAT", "VANTORY_COM1  the device of COM1 (default "
-        "/dev/ttyS0)", "VANTORY_COM2  the device of COM2 (default /dev/ttyS1)",
-        "VANTORY_COM3  the device of COM3 (default /dev/ttyS2)",
-        "VANTORY_COM4  the device of COM4 (default /dev/ttyS3)", "VANTORY.ERR", "F5 opens a shell"}) {
+  for (const char* name : {"DOOR.SYS", "DOOR32.SYS", "USERINFO.DAT", "PCBOARD.SYS", "USERS.SYS",
+                           "DORINFOx.DEF", "CALLINFO.BBS", "CHAIN.TXT", "SFDOORS.DAT",
+                           "VANTORY_COM1  the device of COM1 (default "
+                           "/dev/ttyS0)",
+                           "VANTORY_COM2  the device of COM2 (default /dev/ttyS1)",
+                           "VANTORY_COM3  the device of COM3 (default /dev/ttyS2)",
+                           "VANTORY_COM4  the device of COM4 (default /dev/ttyS3)", "VANTORY.ERR",
+                           "F5 opens a shell"}) {
     SCOPED_TRACE(name);
     EXPECT_NE(text.find(name), std::string::npos);
   }

@@ -80,9 +80,9 @@ std::vector<std::string> SampleUserinfoDat() {
       "11:45",        // 6 logon time
       "unused",       // 7
       "30",           // 8 minutes left
-      "9",  "10", "11", "12", "13", "14",
+      "9",           "10", "11", "12", "13", "14",
       "Molly",  // 15 alias
-      "16", "17", "18",
+      "16",          "17", "18",
   };
 }
 
@@ -107,15 +107,17 @@ std::vector<std::string> SplitCrLf(const std::string& text) {
   return lines;
 }
 
-void WriteDoorConfig(DoorSession& session, const std::string& dropFileName, const std::string& boardName) {
-  session.writeFile("door.cfg", DosText({session.path(dropFileName), boardName, "unused", "unused"}));
+void WriteDoorConfig(DoorSession& session, const std::string& dropFileName,
+                     const std::string& boardName) {
+  session.writeFile("door.cfg",
+                    DosText({session.path(dropFileName), boardName, "unused", "unused"}));
 }
 
 std::string ClosingBytesAnsi(int row) {
-  const std::string thanks = std::string(26, ' ') +
-                             "Thank you for using \x1b[1;31;40mTickora\x1b[0m\x1b[1;33;40m";
-  const std::string wait = std::string(22, ' ') +
-                           "Please wait while \x1b[1;35;40mTest BBS\x1b[0m\x1b[1;36;40m reloads.";
+  const std::string thanks =
+      std::string(26, ' ') + "Thank you for using \x1b[1;31;40mTickora\x1b[0m\x1b[1;33;40m";
+  const std::string wait =
+      std::string(22, ' ') + "Please wait while \x1b[1;35;40mTest BBS\x1b[0m\x1b[1;36;40m reloads.";
   switch (row) {
     case 12:
       return "\r\n\r\n\x1b[14;1f\x1b[1;33;40m" + thanks + "\r\n\r\n\x1b[16;1f\x1b[1;36;40m" + wait +
@@ -135,9 +137,7 @@ std::string ClosingBytesAnsi(int row) {
       return "\r\n\r\n\r\n\r\n\x1b[23;1f\x1b[1;33;40m" + thanks +
              "\r\n\r\n\r\n\r\n\x1b[23;1f\x1b[1;36;40m" + wait +
              "\x1b[23;60f\x1b[1;37;40m \r\n\r\n\r\n\r\n\r\n\r\n\x1b[0m";
-    default:
-      ADD_FAILURE() << "no closing bytes written down for row " << row;
-      return "";
+    default: ADD_FAILURE() << "no closing bytes written down for row " << row; return "";
   }
 }
 
@@ -147,13 +147,10 @@ std::string ClosingBytesPlain(int row) {
                                "Please wait while Test BBS reloads. \r\n\r\n\r\n";
   switch (row) {
     case 12:
-    case 13:
-      return messages;
+    case 13: return messages;
     case 17:
       // The last line end passes row 23 and scrolls the screen once more.
       return messages + "\r\n";
-    default:
-      ADD_FAILURE() << "no closing bytes written down for row " << row;
-      return "";
+    default: ADD_FAILURE() << "no closing bytes written down for row " << row; return "";
   }
 }

@@ -210,7 +210,9 @@ DoorSession::~DoorSession() {
   }
 }
 
-std::string DoorSession::path(std::string_view name) const { return dir_ + "/" + std::string(name); }
+std::string DoorSession::path(std::string_view name) const {
+  return dir_ + "/" + std::string(name);
+}
 
 void DoorSession::writeFile(std::string_view name, std::string_view bytes) const {
   std::ofstream out(path(name), std::ios::binary | std::ios::trunc);
@@ -224,12 +226,15 @@ std::string DoorSession::readFile(std::string_view name) const {
   return ss.str();
 }
 
-bool DoorSession::fileExists(std::string_view name) const { return access(path(name).c_str(), F_OK) == 0; }
+bool DoorSession::fileExists(std::string_view name) const {
+  return access(path(name).c_str(), F_OK) == 0;
+}
 
 std::vector<std::string> DoorSession::listDir() const {
   std::vector<std::string> names;
   std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(dir_, ec)) names.push_back(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(dir_, ec))
+    names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -241,7 +246,8 @@ bool DoorSession::start(const DoorLaunch& launch) {
   callerHomesOnClear_ = launch.callerHomesOnClear;
   sysopRows_ = launch.sysopRows;
   sysopCols_ = launch.sysopCols;
-  std::string binary = launch.binary.empty() ? std::string(TICKORA_BINARY_DIR) + "/tests/testdoor" : launch.binary;
+  std::string binary =
+      launch.binary.empty() ? std::string(TICKORA_BINARY_DIR) + "/tests/testdoor" : launch.binary;
   if (access(binary.c_str(), X_OK) != 0) {
     ADD_FAILURE() << "door binary missing: " << binary;
     return false;
@@ -497,10 +503,12 @@ void DoorSession::pump(double seconds) {
   } while (NowSeconds() < end);
 }
 
-bool DoorSession::waitForCallerBytes(std::string_view bytes, double timeoutSeconds, size_t fromOffset) {
+bool DoorSession::waitForCallerBytes(std::string_view bytes, double timeoutSeconds,
+                                     size_t fromOffset) {
   double end = NowSeconds() + timeoutSeconds;
   for (;;) {
-    if (callerRaw_.size() >= fromOffset && callerRaw_.find(bytes, fromOffset) != std::string::npos) return true;
+    if (callerRaw_.size() >= fromOffset && callerRaw_.find(bytes, fromOffset) != std::string::npos)
+      return true;
     if (NowSeconds() >= end) return false;
     readAvailable(20);
   }
@@ -525,13 +533,15 @@ bool DoorSession::waitForCallerUnread(size_t bytes, double timeoutSeconds) {
       timeoutSeconds);
 }
 
-bool DoorSession::waitForCallerText(std::string_view text, double timeoutSeconds, size_t fromOffset) {
+bool DoorSession::waitForCallerText(std::string_view text, double timeoutSeconds,
+                                    size_t fromOffset) {
   double end = NowSeconds() + timeoutSeconds;
   for (;;) {
     for (int row = 1; row <= callerRows_; ++row) {
       if (screenRow(row).find(text) != std::string::npos) return true;
     }
-    if (callerRaw_.size() >= fromOffset && callerRaw_.find(text, fromOffset) != std::string::npos) return true;
+    if (callerRaw_.size() >= fromOffset && callerRaw_.find(text, fromOffset) != std::string::npos)
+      return true;
     if (NowSeconds() >= end) return false;
     readAvailable(20);
   }

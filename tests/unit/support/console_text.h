@@ -10,14 +10,16 @@
 // The characters of a row (80 bytes).
 inline std::string ConsoleRowText(int row) {
   std::string text;
-  for (int col = 1; col <= kConsoleCols; ++col) text.push_back(static_cast<char>(ConsoleReadCell(row, col).ch));
+  for (int col = 1; col <= kConsoleCols; ++col)
+    text.push_back(static_cast<char>(ConsoleReadCell(row, col).ch));
   return text;
 }
 
 // Whether a line end on row `bottom` scrolls rows top..bottom and nothing
 // else. It changes the screen: a check for the end of a test.
 inline bool ScrollingRegionIs(int top, int bottom) {
-  for (int row = 1; row <= kConsoleRows; ++row) ConsoleWriteCell(row, 1, static_cast<unsigned char>('A' + row), 7);
+  for (int row = 1; row <= kConsoleRows; ++row)
+    ConsoleWriteCell(row, 1, static_cast<unsigned char>('A' + row), 7);
   ConsoleLocate(bottom, 1);
   ConsoleNewLine();
   for (int row = 1; row <= kConsoleRows; ++row) {

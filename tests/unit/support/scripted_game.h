@@ -41,15 +41,16 @@
 
 #include "door/error_report.h"
 #include "door/state.h"
+#include "fake_clock.h"
 #include "game/session.h"
 #include "platform/system_calls.h"
-#include "fake_clock.h"
 
 namespace scripted {
 
 // The files faults are aimed at, by the names the game gives them.
-inline const std::vector<std::string> kFiles = {"stock.dat",   "Users.Dat",   "DOOR.SYS",    "Tickora.BUL", "Tickora.BLT",
-                                                "TickoraG.BLT", "VANTORY.ERR", "VANTORY.JNL", "VANTORY.LCK"};
+inline const std::vector<std::string> kFiles = {"stock.dat",   "Users.Dat",   "DOOR.SYS",
+                                                "Tickora.BUL", "Tickora.BLT", "TickoraG.BLT",
+                                                "VANTORY.ERR", "VANTORY.JNL", "VANTORY.LCK"};
 enum Op { kOpen, kRead, kWrite, kFsync, kRename, kClose, kOps };
 inline const char* const kOpNames[kOps] = {"open", "read", "write", "fsync", "rename", "close"};
 enum class Fault { None, NoSpace, Io, ShortWrite, Interrupted, HangUp };
@@ -140,8 +141,9 @@ inline int classify(const char* path) {
   for (size_t i = 0; i < kFiles.size(); ++i) {
     const std::string name = lower(kFiles[i]);
     if (base == name) return static_cast<int>(i);
-    if (base.size() > name.size() + 6 && base[0] == '.' && base.compare(1, name.size(), name) == 0 &&
-        base[1 + name.size()] == '.' && base.compare(base.size() - 4, 4, ".tmp") == 0) {
+    if (base.size() > name.size() + 6 && base[0] == '.' &&
+        base.compare(1, name.size(), name) == 0 && base[1 + name.size()] == '.' &&
+        base.compare(base.size() - 4, 4, ".tmp") == 0) {
       return static_cast<int>(i);
     }
   }
@@ -157,7 +159,9 @@ inline bool strikes(int file, Op op) {
   c.calls.emplace_back(file, op);
   const int n = ++c.counts[file][op];
   const FaultSpec& f = c.fault;
-  if (f.fault == Fault::None || f.fault == Fault::HangUp || f.file != file || f.op != op || f.nth != n) return false;
+  if (f.fault == Fault::None || f.fault == Fault::HangUp || f.file != file || f.op != op ||
+      f.nth != n)
+    return false;
   if (f.fault == Fault::ShortWrite) return op == kWrite;
   errno = f.fault == Fault::NoSpace ? ENOSPC : f.fault == Fault::Io ? EIO : EINTR;
   return true;
@@ -316,8 +320,8 @@ class RunDirectory {
   RunDirectory() {
     static int made = 0;
     for (const char* parent : {"/dev/shm", "/tmp"}) {
-      const std::string base = std::string(parent) + "/TICKORA-FAULTS-" + std::to_string(getpid()) + "-" +
-                               std::to_string(++made);
+      const std::string base = std::string(parent) + "/TICKORA-FAULTS-" + std::to_string(getpid()) +
+                               "-" + std::to_string(++made);
       if (::mkdir(base.c_str(), 0700) == 0) {
         base_ = base;
         break;
@@ -367,8 +371,8 @@ struct PendingRun {
 
 // Starts one session in a child: the caller plays the script, the fault (if
 // any) strikes, the clock starts at the given time of day.
-inline PendingRun StartSession(const RunDirectory& dir, const std::vector<Step>& script, const FaultSpec& fault,
-                               int hour = 21, int minute = 6) {
+inline PendingRun StartSession(const RunDirectory& dir, const std::vector<Step>& script,
+                               const FaultSpec& fault, int hour = 21, int minute = 6) {
   const std::string out = dir.base() + "/RUN";
   std::filesystem::create_directories(out);
   std::fflush(nullptr);
@@ -414,7 +418,8 @@ inline PendingRun StartSession(const RunDirectory& dir, const std::vector<Step>&
     const int code = RunDoorProgram(RunGameSession);
     detail::pump();
     std::string calls;
-    for (const auto& [file, op] : c.calls) calls += std::to_string(file) + " " + std::to_string(op) + "\n";
+    for (const auto& [file, op] : c.calls)
+      calls += std::to_string(file) + " " + std::to_string(op) + "\n";
     detail::writeOut(out + "/received", c.received);
     detail::writeOut(out + "/calls", calls);
     detail::writeOut(out + "/lines", std::to_string(c.lineWrites));
@@ -444,7 +449,8 @@ inline RunResult FinishSession(const PendingRun& run, const int* reapedStatus = 
   return result;
 }
 
-inline RunResult RunSession(const RunDirectory& dir, const std::vector<Step>& script, const FaultSpec& fault) {
+inline RunResult RunSession(const RunDirectory& dir, const std::vector<Step>& script,
+                            const FaultSpec& fault) {
   return FinishSession(StartSession(dir, script, fault));
 }
 

@@ -4,10 +4,10 @@
 // test) would end it with exit code 0 and pass unseen, so a program that ends
 // before the tests have finished exits with code 1 instead.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 
 namespace {
 

@@ -58,21 +58,11 @@ struct FilesNow {
 };
 
 CommitResult failed(int error, const char* what) {
-  CommitResult result;
-  result.outcome = CommitOutcome::Failed;
-  result.error = error;
   // A lock not had in time is a market busy with other nodes, not a fault.
-  result.failure = error == kLockBusy ? std::string(kMarketBusyLine)
-                                      : std::string("The Market Could Not Be ") + what + " (" +
-                                            ErrorText(error) + ")";
-  return result;
-}
-
-CommitResult refused(const TradeRefusal& refusal) {
-  CommitResult result;
-  result.outcome = CommitOutcome::Refused;
-  result.refusal = refusal;
-  return result;
+  return CommitResult::Failed(error == kLockBusy ? std::string(kMarketBusyLine)
+                                                 : std::string("The Market Could Not Be ") + what +
+                                                       " (" + ErrorText(error) + ")",
+                              error);
 }
 
 int readMarket(FilesNow& now) {
@@ -151,7 +141,8 @@ CommitResult commitWithAccount(Change&& change) {
   const Decision decision = change(after);
   if (decision.refused || decision.error != 0) {
     adopt(now);
-    return decision.refused ? refused(decision.refusal) : failed(decision.error, "Saved");
+    return decision.refused ? CommitResult::Refused(decision.refusal)
+                            : failed(decision.error, "Saved");
   }
   after.record = RecordWithAccount(after.record, after.account);
   CommitResult result = journalOutcome(CommitJournal(marketAndRecord(after)));

@@ -40,21 +40,6 @@ constexpr double kRetryPauseSeconds = 0.25;
 // the reading is taken for lost.
 constexpr double kStaleReadingSeconds = 1;
 
-CommitResult failedWith(const char* line, int error = 0) {
-  CommitResult result;
-  result.outcome = CommitOutcome::Failed;
-  result.failure = line;
-  result.error = error;
-  return result;
-}
-
-CommitResult refusedWith(const TradeRefusal& refusal) {
-  CommitResult result;
-  result.outcome = CommitOutcome::Refused;
-  result.refusal = refusal;
-  return result;
-}
-
 std::string hex(unsigned long long value) {
   char text[17];
   std::snprintf(text, sizeof text, "%llx", value);
@@ -214,7 +199,7 @@ CommitResult LeagueMarket::notReached() {
   // market as it was last reached, not as it was a few seconds before.
   const int err = fold_.Sequence() > savedSequence_ ? SaveFold() : 0;
   fillGlobals(false);
-  return failedWith(kLeagueUnreachable, err);
+  return CommitResult::Failed(kLeagueUnreachable, err);
 }
 
 std::string LeagueMarket::newEventId() {
@@ -361,13 +346,13 @@ void LeagueMarket::waitToOpen() {
 
 CommitResult LeagueMarket::OpenVisit() {
   if (!link_) {
-    if (int err = startLink(); err != 0) return failedWith(kLeagueNoMarketLine, err);
+    if (int err = startLink(); err != 0) return CommitResult::Failed(kLeagueNoMarketLine, err);
   }
   waitToOpen();
   fillGlobals(true);
   if (!fold_.HasGame()) {
     noteReach();
-    return failedWith(Reachable() ? kLeagueNoGameLine : kLeagueNoMarketLine);
+    return CommitResult::Failed(Reachable() ? kLeagueNoGameLine : kLeagueNoMarketLine);
   }
   if (!Reachable()) {
     noteReach();
@@ -420,7 +405,7 @@ CommitResult LeagueMarket::publish(LeagueEvent event, LeagueVerdict& verdict) {
     link_->Publish(config_.BoardSubject(), data, id);
     // No answer at all in time: the copy may have gone out.
     if (!waitUntil(deadline, [&] { return pending_->published.count(id) != 0; }))
-      return failedWith(kLeagueNoAnswer);
+      return CommitResult::Failed(kLeagueNoAnswer);
     const LeagueDelivery answer = pending_->published[id];
     pending_->published.erase(id);
     uncertain = uncertain || answer.uncertain;
@@ -430,7 +415,7 @@ CommitResult LeagueMarket::publish(LeagueEvent event, LeagueVerdict& verdict) {
       const double pause = std::min(deadline, MonotonicSeconds() + kRetryPauseSeconds);
       (void)waitUntil(pause, [] { return false; });
       if (MonotonicSeconds() >= deadline)
-        return failedWith(uncertain ? kLeagueNoAnswer : kLeagueUnreachable);
+        return CommitResult::Failed(uncertain ? kLeagueNoAnswer : kLeagueUnreachable);
     }
   }
   // Stored: the verdict is the fold's, and only the fold's wait is left. An
@@ -439,9 +424,9 @@ CommitResult LeagueMarket::publish(LeagueEvent event, LeagueVerdict& verdict) {
   const auto folded = [&] { return fold_.Sequence() >= stored; };
   if (!waitUntil(std::min(deadline, MonotonicSeconds() + kStaleReadingSeconds), folded)) {
     link_->ReadFrom(fold_.Sequence() + 1);
-    if (!waitUntil(deadline, folded)) return failedWith(kLeagueNoAnswer);
+    if (!waitUntil(deadline, folded)) return CommitResult::Failed(kLeagueNoAnswer);
   }
-  if (!fold_.TakeVerdict(stored, verdict)) return failedWith(kLeagueNoAnswer);
+  if (!fold_.TakeVerdict(stored, verdict)) return CommitResult::Failed(kLeagueNoAnswer);
   return {};
 }
 
@@ -455,14 +440,14 @@ CommitResult LeagueMarket::commitAccountEvent(LeagueEvent event) {
     if (TradeRefusal refusal = fold_.CheckTrade(config_.board, event.player, event.order);
         !refusal.message.empty()) {
       fillGlobals(false);
-      return refusedWith(refusal);
+      return CommitResult::Refused(refusal);
     }
   }
   LeagueVerdict verdict;
   CommitResult result = publish(event, verdict);
   fillGlobals(false);
   if (!result.Made()) return result;
-  if (!verdict.applied) return refusedWith(verdict.refusal);
+  if (!verdict.applied) return CommitResult::Refused(verdict.refusal);
   // The event is made in the log; a record not written now is put right
   // by the next screen.
   result.error = putAccountRight();
@@ -531,7 +516,7 @@ CommitResult LeagueMarket::EndVisit(bool accountLoaded) {
     if (err == 0)
       err =
           ReadRecordAt(UserFile, PlayerRecordOffset(account.recordNumber), &record, sizeof record);
-    if (err != 0) return failedWith(kLeagueUnreachable, err);
+    if (err != 0) return CommitResult::Failed(kLeagueUnreachable, err);
     result = CommitEnding(&account, record, [this](Journal&, StockTableRecord& table) {
       table = fold_.Table();
       return 0;

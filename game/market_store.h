@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "game/market.h"
 #include "game/market_rules.h"
@@ -41,6 +42,20 @@ struct CommitResult {
   // it is reported at (0 for every other failure).
   int topTenPosition = 0;
   bool Made() const { return outcome == CommitOutcome::Made; }
+
+  static CommitResult Refused(const TradeRefusal& refusal) {
+    CommitResult result;
+    result.outcome = CommitOutcome::Refused;
+    result.refusal = refusal;
+    return result;
+  }
+  static CommitResult Failed(std::string line, int error = 0) {
+    CommitResult result;
+    result.outcome = CommitOutcome::Failed;
+    result.failure = std::move(line);
+    result.error = error;
+    return result;
+  }
 };
 
 enum class RestartKind { Goal, Reset };

@@ -16,7 +16,7 @@ play="$root/play"
 # user who is not root goes through sudo, or is told what to run as root.
 # shellcheck source=tests/apt-install.sh
 . "$root/tests/apt-install.sh"
-apt_install_missing cmake ninja-build g++ pkg-config libncurses-dev
+apt_install_missing cmake ninja-build g++ pkg-config libncurses-dev libnats-dev
 
 if [ ! -x "$build/tickora" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTICKORA_BUILD_TESTS=OFF

@@ -40,7 +40,7 @@ else
   check "the package's section" "$([[ $(dpkg-deb -f "$deb" Section) == comm ]]; echo $?)"
 
   depends=$(dpkg-deb -f "$deb" Depends)
-  for library in libc6 libncursesw6 libtinfo6; do
+  for library in libc6 libncursesw6 libtinfo6 'libnats[0-9.]+'; do
     check "depends on $library at a version ($depends)" \
       "$(grep -Eq "(^|, )$library \(>= [0-9][^)]*\)" <<<"$depends"; echo $?)"
   done

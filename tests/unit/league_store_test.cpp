@@ -294,7 +294,17 @@ TEST_F(LeagueStore, AServerKilledInTheMiddleOfTradesLosesNothing) {
       for (int i = 0; i < kTrades; ++i) {
         (void)visit.store->Refresh();
         const TradeSide side = i % 2 == 0 ? TradeSide::Buy : TradeSide::Sell;
-        visit.note(visit.store->CommitTrade({side, stock, 5, StockTable[stock].quote}));
+        CommitResult result = visit.store->CommitTrade({side, stock, 5, StockTable[stock].quote});
+        // A board whose server is lost tries again, as its caller would, for
+        // the few seconds the client takes to find another server: without
+        // the pause its trades would all fail in the moment between.
+        for (int tries = 0; result.outcome == CommitOutcome::Failed && tries < 100; ++tries) {
+          visit.note(result);
+          std::this_thread::sleep_for(std::chrono::milliseconds(100));
+          (void)visit.store->Refresh();
+          result = visit.store->CommitTrade({side, stock, 5, StockTable[stock].quote});
+        }
+        visit.note(result);
         if (i % 4 == 3) {
           float draw = 0.1f * static_cast<float>(i % 10);
           (void)visit.store->CommitTurn({0, 0, 0, 0, [&] { return draw = draw * 0.5f + 0.25f; }});
@@ -333,10 +343,15 @@ TEST_F(LeagueStore, AServerKilledInTheMiddleOfTradesLosesNothing) {
     EXPECT_GE(log.applied.count(board) ? log.applied.at(board) : 0, results["made"]);
     EXPECT_LE(log.applied.count(board) ? log.applied.at(board) : 0,
               results["made"] + results["failed"]);
-    // The league went on without the server.
-    EXPECT_GE(results["made"], kTrades / 2);
+    // The league went on without the server: every board's trades were
+    // decided in the end, those of the board that lost its server too. A
+    // trade whose answer was lost may have landed, so that trying it again
+    // is refused (a sale of shares already sold): never more such than
+    // failures.
+    EXPECT_EQ(results["made"] + results["refused"], kTrades);
+    EXPECT_LE(results["refused"], results["failed"]);
     std::cout << board << ": " << results["made"] << " made, " << results["refused"] << " refused, "
-              << results["failed"] << " failed while a server was down\n";
+              << results["failed"] << " failed and tried again while a server was down\n";
   }
 }
 

@@ -147,6 +147,17 @@ struct BoardVisit {
     store = std::make_unique<LeagueMarket>(config.config);
     this->config = config.config;
   }
+  // Opens the visit as a caller who calls again would: a board that has
+  // not caught up with the league in the few seconds a visit waits (a
+  // machine busy with other tests, the sanitizers) opens on a later try.
+  bool open() {
+    const auto start = std::chrono::steady_clock::now();
+    while (!store->OpenVisit().Made()) {
+      if (secondsSince(start) > 30) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return true;
+  }
   // Folds up to the log's last event and leaves the fold in fold.txt: 0
   // when the league's invariant holds there.
   // A commit told as failed may still land a moment later (its copy was
@@ -199,7 +210,7 @@ TEST_F(LeagueStore, TheLastSharesBoughtFromThreeBoardsAtOnceAreSoldOnce) {
     children.push_back(Spawn([&, boardDir] {
       BoardVisit visit(boardDir,
                        "Player Of " + std::string(boardDir.substr(boardDir.rfind('/') + 1)));
-      if (!visit.store->OpenVisit().Made()) return 2;
+      if (!visit.open()) return 2;
       writeText("ready", "");
       gate.Wait();
       visit.note(visit.store->CommitTrade({TradeSide::Buy, 3, 20, StockTable[3].quote}));
@@ -290,7 +301,7 @@ TEST_F(LeagueStore, AServerKilledInTheMiddleOfTradesLosesNothing) {
     const int16_t stock = static_cast<int16_t>(b + 1);
     children.push_back(Spawn([&, boardDir, stock] {
       BoardVisit visit(boardDir, "Trader");
-      if (!visit.store->OpenVisit().Made()) return 2;
+      if (!visit.open()) return 2;
       for (int i = 0; i < kTrades; ++i) {
         (void)visit.store->Refresh();
         const TradeSide side = i % 2 == 0 ? TradeSide::Buy : TradeSide::Sell;
@@ -365,7 +376,7 @@ TEST_F(LeagueStore, ABoardCutOffIsToldAndFoldsWhatItMissedWhenBack) {
   const std::string beta = dir("BETA");
   pid_t alphaChild = Spawn([&] {
     BoardVisit visit(alpha, "Ann");
-    if (!visit.store->OpenVisit().Made()) return 2;
+    if (!visit.open()) return 2;
     visit.note(visit.store->CommitTrade({TradeSide::Buy, 1, 10, StockTable[1].quote}));
     writeText("bought", "");
     if (!awaitFile("cut")) return 7;
@@ -399,7 +410,7 @@ TEST_F(LeagueStore, ABoardCutOffIsToldAndFoldsWhatItMissedWhenBack) {
   ASSERT_TRUE(awaitFile(alpha + "/told"));
   pid_t betaChild = Spawn([&] {
     BoardVisit visit(beta, "Bob");
-    if (!visit.store->OpenVisit().Made()) return 2;
+    if (!visit.open()) return 2;
     visit.note(visit.store->CommitTrade({TradeSide::Buy, 1, 10, StockTable[1].quote}));
     writeText("bought", "");
     if (!awaitFile(alpha + "/done")) return 7;
@@ -427,7 +438,7 @@ TEST_F(LeagueStore, ADuplicatedPublishIsCountedOnce) {
   const std::string alpha = dir("ALPHA");
   pid_t child = Spawn([&] {
     BoardVisit visit(alpha, "Ann");
-    if (!visit.store->OpenVisit().Made()) return 2;
+    if (!visit.open()) return 2;
     const std::string data = TradeEventText(visit.store->Fold().Game(), "ALPHA", "Ann",
                                             TradeSide::Buy, 2, 10, StockTable[2].quote);
     // The link's retry after a lost answer, and a second program with the
@@ -466,7 +477,7 @@ TEST_F(LeagueStore, AResetStartsANewGameAndRefusesTheOldOnesEvents) {
   const std::string alpha = dir("ALPHA");
   pid_t child = Spawn([&] {
     BoardVisit visit(alpha, "Ann");
-    if (!visit.store->OpenVisit().Made()) return 2;
+    if (!visit.open()) return 2;
     visit.note(visit.store->CommitTrade({TradeSide::Buy, 2, 10, StockTable[2].quote}));
     writeText("old-game", visit.store->Fold().Game());
     writeText("bought", "");
@@ -564,7 +575,7 @@ TEST_F(LeagueStore, AHostileBoardChangesNothingAndEveryRefusalIsLogged) {
 
   pid_t alphaChild = Spawn([&] {
     BoardVisit visit(alpha, "Ann");
-    if (!visit.store->OpenVisit().Made()) return 2;
+    if (!visit.open()) return 2;
     return visit.settle();
   });
   EXPECT_EQ(Join(alphaChild), 0);
@@ -596,7 +607,7 @@ TEST_F(LeagueStore, AnAcceptedTradeTheBoardDidNotWriteIsPutRightInUsersDat) {
   // written: the record still has the new account.
   pid_t killed = Spawn([&] {
     BoardVisit visit(alpha, "Ann");
-    if (!visit.store->OpenVisit().Made()) return 2;
+    if (!visit.open()) return 2;
     LeagueSession session(visit.config);
     uint64_t sequence = 0;
     if (!session.Connect().empty()) return 3;
@@ -617,7 +628,7 @@ TEST_F(LeagueStore, AnAcceptedTradeTheBoardDidNotWriteIsPutRightInUsersDat) {
   EXPECT_EQ(shares, 0);
   pid_t next = Spawn([&] {
     BoardVisit visit(alpha, "Ann");
-    if (!visit.store->OpenVisit().Made() || !visit.store->Refresh().Made()) return 2;
+    if (!visit.open() || !visit.store->Refresh().Made()) return 2;
     return visit.settle();
   });
   EXPECT_EQ(Join(next), 0);

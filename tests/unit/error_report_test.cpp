@@ -22,6 +22,7 @@
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/system_calls.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -38,27 +39,18 @@ std::string rowText(int row) { return ConsoleRowText(row); }
 class ReportErrorTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/vantory-report-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    ASSERT_NE(getcwd(savedCwd_, sizeof savedCwd_), nullptr);
-    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    ASSERT_FALSE(dir_.empty());
     ResetDoorTerminal();
     SessionMode.LocalMode = 1;
     CallerInfo.LocalDisplay = 0;
     // Keys cut the banner's and the report's waits short.
     for (int i = 0; i < 4; ++i) ConsolePushKey("x");
   }
-  void TearDown() override {
-    ASSERT_EQ(chdir(savedCwd_), 0);
-    std::string command = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-  }
 
   std::string Log() { return readFile(dir_ + "/VANTORY.ERR"); }
 
-  std::string dir_;
-  char savedCwd_[4096];
+  ScratchDir scratch_{"vantory-report-"};
+  const std::string& dir_ = scratch_.path();
 };
 
 // The date and time of a log line as the clock gives them.

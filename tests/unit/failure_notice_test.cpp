@@ -28,6 +28,7 @@
 #include "platform/serial.h"
 #include "platform/system_calls.h"
 #include "support/fake_clock.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -66,11 +67,7 @@ std::string failedLine(int errorNumber) {
 class NoticeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/vantory-notice-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    ASSERT_NE(getcwd(savedCwd_, sizeof savedCwd_), nullptr);
-    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    ASSERT_FALSE(dir_.empty());
     ResetDoorTerminal();
     CallerInfo = CallerInfoRecord{};
     ResetDoorTerminal();
@@ -87,11 +84,7 @@ class NoticeTest : public ::testing::Test {
     // Keys cut the report's waits short.
     for (int i = 0; i < 4; ++i) ConsolePushKey("x");
   }
-  void TearDown() override {
-    ResetDoorTerminal();
-    ASSERT_EQ(chdir(savedCwd_), 0);
-    ASSERT_EQ(std::system(("rm -rf '" + dir_ + "'").c_str()), 0);
-  }
+  void TearDown() override { ResetDoorTerminal(); }
 
   static std::string doorSys() {
     std::string text;
@@ -106,8 +99,8 @@ class NoticeTest : public ::testing::Test {
     return text;
   }
 
-  std::string dir_;
-  char savedCwd_[4096];
+  ScratchDir scratch_{"vantory-notice-"};
+  const std::string& dir_ = scratch_.path();
 };
 
 const std::string kGoodbye = "\r\n\r\n" + std::string(26, ' ') +
